@@ -27,7 +27,12 @@ QVAddCommentOutcome QVAddCommentOutcome::read(const std::shared_ptr<QVAddComment
     if (reply->codeKey == kRefusedContent) {
         return {false, "您的内容不合法，请重新输入"};
     }
-    return {false, reply->msgKey.value_or("发送失败")};
+    // A reason of no visible text would show the user an empty message: the service gave none.
+    const std::optional<std::string>& reason = reply->msgKey;
+    if (!reason || reason->find_first_not_of(" \t\r\n") == std::string::npos) {
+        return {false, "发送失败"};
+    }
+    return {false, *reason};
 }
 
 QVAddCommentRequest1::QVAddCommentRequest1() {

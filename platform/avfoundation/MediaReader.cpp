@@ -13,6 +13,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "platform/avfoundation/VideoFrameDecoder.h"
+
 // Every byte the demuxer reads passes through contexts opened here (the playlist and each segment of
 // HLS), so their counters add up to what was transferred.
 struct MediaReader::Context {
@@ -103,7 +105,16 @@ class MediaInput {
             return mediaReaderErrorText(result);
         }
         opened_ = true;
-        result = avformat_find_stream_info(format_, nullptr);
+        // The probe decodes a few pictures of each stream: their size is held to what a picture is ever
+        // decoded at, or a header claiming a huge one would cost the player its memory here.
+        std::vector<AVDictionary*> probing(format_->nb_streams, nullptr);
+        for (AVDictionary*& each : probing) {
+            av_dict_set_int(&each, "max_pixels", VideoFrameDecoder::kMostPixels, 0);
+        }
+        result = avformat_find_stream_info(format_, probing.empty() ? nullptr : probing.data());
+        for (AVDictionary*& each : probing) {
+            av_dict_free(&each);
+        }
         if (result < 0) {
             return mediaReaderErrorText(result);
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -33,6 +34,15 @@ std::string videoErrorText(int code) {
 
 int videoInterrupted(void* opaque) {
     return Clock::now() > *static_cast<const Clock::time_point*>(opaque) ? 1 : 0;
+}
+
+// Microseconds of a stamp at most: about 290,000 years, where a double of the time still converts.
+constexpr double kMostStamp = 0x1p62;
+
+// A size the probe did not find is left to the decoder, which holds to the same bound.
+bool isTooLarge(int width, int height) {
+    return width > VideoFrameDecoder::kLargestSide || height > VideoFrameDecoder::kLargestSide ||
+           static_cast<std::int64_t>(width) * height > VideoFrameDecoder::kMostPixels;
 }
 
 int clampSide(double side) {
@@ -111,9 +121,21 @@ struct VideoFrameDecoder::State {
             return videoErrorText(result);
         }
         opened = true;
-        result = avformat_find_stream_info(format, nullptr);
+        // The probe decodes a few pictures of every stream with decoders of its own: they are held to the
+        // same size, or a header claiming a huge picture would cost its memory and its seconds there.
+        std::vector<AVDictionary*> probing(format->nb_streams, nullptr);
+        for (AVDictionary*& options : probing) {
+            av_dict_set_int(&options, "max_pixels", kMostPixels, 0);
+        }
+        result = avformat_find_stream_info(format, probing.empty() ? nullptr : probing.data());
+        for (AVDictionary*& options : probing) {
+            av_dict_free(&options);
+        }
         if (result < 0) {
             return videoErrorText(result);
+        }
+        if (expired()) {
+            return "no picture within the time allowed";
         }
         const AVCodec* decoder = nullptr;
         stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -121,6 +143,9 @@ struct VideoFrameDecoder::State {
             return stream == AVERROR_DECODER_NOT_FOUND ? "no decoder for the video" : "no video";
         }
         AVStream* video = format->streams[stream];
+        if (isTooLarge(video->codecpar->width, video->codecpar->height)) {
+            return "a video larger than can be decoded";
+        }
         // Only the video's packets are wanted from the demuxer.
         for (unsigned i = 0; i < format->nb_streams; ++i) {
             if (static_cast<int>(i) != stream) {
@@ -140,6 +165,9 @@ struct VideoFrameDecoder::State {
         }
         // The pictures are small and few: threads of its own would only cost start-up.
         codec->thread_count = 1;
+        // A size set in the stream itself, past the one probed, is refused by the decoder before it
+        // allocates anything for it.
+        codec->max_pixels = kMostPixels;
         codec->pkt_timebase = timeBase;
         result = avcodec_open2(codec, decoder, nullptr);
         return result < 0 ? videoErrorText(result) : std::string();
@@ -158,9 +186,10 @@ struct VideoFrameDecoder::State {
     // Puts the demuxer where the decoding for `seconds` starts: the key frame at or before it, as far as the
     // demuxer finds one. False when it cannot seek (it is then read on from where it is).
     bool seekTo(double seconds) {
-        std::int64_t at =
-            av_rescale_q_rnd(static_cast<std::int64_t>(std::floor((start + seconds) * AV_TIME_BASE)),
-                             AV_TIME_BASE_Q, timeBase, AV_ROUND_DOWN);
+        // A time past any media (a stored position, a container's duration) still has to fit the stamps.
+        double micros = std::clamp(std::floor((start + seconds) * AV_TIME_BASE), -kMostStamp, kMostStamp);
+        std::int64_t at = av_rescale_q_rnd(static_cast<std::int64_t>(std::isfinite(micros) ? micros : 0),
+                                           AV_TIME_BASE_Q, timeBase, AV_ROUND_DOWN);
         if (av_seek_frame(format, stream, at, AVSEEK_FLAG_BACKWARD) < 0) {
             return false;
         }

@@ -41,8 +41,12 @@ class VideoFrameDecoder {
 
     // How far past the last picture decoded a later time is still decoded on to rather than sought.
     static constexpr double kDecodeOnLimit = 3;
-    // The largest side of a picture given.
+    // The largest side of a picture given, and of a video decoded.
     static constexpr int kLargestSide = 8192;
+    // The most pixels of a video's pictures: a 4K video's (4096 x 2304). A larger one, whatever its
+    // header or its stream says, is refused before it is decoded: a picture of 16384 x 16000 costs the
+    // decoder most of a gigabyte and seconds.
+    static constexpr std::int64_t kMostPixels = 4096 * 2304;
 
   private:
     struct State;

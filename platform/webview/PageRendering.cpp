@@ -1,12 +1,17 @@
 #include "platform/webview/PageRendering.h"
 
 #include <algorithm>
-#include <cctype>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -14,8 +19,10 @@
 #include <litehtml/litehtml.h>
 #include <pango/pangocairo.h>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/draw/ImageDecoding.h"
 #include "platform/uikit/draw/ViewDrawing.h"
+#include "platform/webview/PageBounds.h"
 
 namespace {
 
@@ -107,109 +114,6 @@ bool caselessEqual(std::string_view a, std::string_view b) {
            });
 }
 
-bool oneOf(std::string_view name, std::initializer_list<const char*> names) {
-    return std::any_of(names.begin(), names.end(),
-                       [name](const char* each) { return caselessEqual(name, each); });
-}
-
-// Elements that never hold others.
-bool isVoid(std::string_view name) {
-    return oneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
-                        "source", "track", "wbr", "keygen", "frame"});
-}
-
-// Elements a following one of their kind (or of these) ends without a closing tag.
-bool endsAtSibling(std::string_view name) {
-    return oneOf(name, {"p", "li", "dt", "dd", "option", "tr", "td", "th"});
-}
-
-// Inside these the parser nests every tag as written: none is void, ends at a sibling or holds raw text.
-bool opensForeignContent(std::string_view name) {
-    return oneOf(name, {"svg", "math"});
-}
-
-// The page up to the first tag that would nest it deeper than `most` elements. Tags are followed as
-// written, closing what their end tag names and what a sibling of these kinds ends, so that the depth
-// counted stays at or above the parser's, give or take the few formatting elements it reopens.
-std::string_view withinNesting(std::string_view html, int most) {
-    std::vector<std::string_view> open;
-    int foreign = 0;
-    auto pop = [&open, &foreign] {
-        foreign -= opensForeignContent(open.back()) ? 1 : 0;
-        open.pop_back();
-    };
-    size_t at = 0;
-    while ((at = html.find('<', at)) != std::string_view::npos) {
-        size_t start = at++;
-        if (html.substr(start, 4) == "<!--") {
-            size_t end = html.find("-->", start + 4);
-            if (end == std::string_view::npos) {
-                break;
-            }
-            at = end + 3;
-            continue;
-        }
-        bool closing = at < html.size() && html[at] == '/';
-        if (closing) {
-            ++at;
-        }
-        size_t nameEnd = at;
-        while (nameEnd < html.size() &&
-               (std::isalnum(static_cast<unsigned char>(html[nameEnd])) || html[nameEnd] == '-')) {
-            ++nameEnd;
-        }
-        std::string_view name = html.substr(at, nameEnd - at);
-        if (name.empty()) {
-            continue;
-        }
-        size_t tagEnd = html.find('>', nameEnd);
-        // No tag ends after this one: looking again from every later "<" would take the square of the
-        // page's length.
-        if (tagEnd == std::string_view::npos) {
-            break;
-        }
-        at = tagEnd + 1;
-        if ((!closing && html[tagEnd - 1] == '/') || (foreign == 0 && isVoid(name))) {
-            continue;
-        }
-        if (closing) {
-            auto match = std::find_if(open.rbegin(), open.rend(),
-                                      [name](std::string_view each) { return caselessEqual(each, name); });
-            if (match != open.rend()) {
-                for (size_t keep = static_cast<size_t>(open.rend() - match) - 1; open.size() > keep;) {
-                    pop();
-                }
-            }
-            continue;
-        }
-        if (foreign == 0 && endsAtSibling(name)) {
-            while (!open.empty() && endsAtSibling(open.back())) {
-                bool same = caselessEqual(open.back(), name);
-                pop();
-                if (same) {
-                    break;
-                }
-            }
-        }
-        if (static_cast<int>(open.size()) >= most) {
-            return html.substr(0, start);
-        }
-        open.push_back(name);
-        foreign += opensForeignContent(name) ? 1 : 0;
-        // Their contents are text, whatever it looks like.
-        if (foreign == 0 && oneOf(name, {"script", "style", "textarea", "title", "xmp"})) {
-            std::string close = "</" + std::string(name);
-            size_t end = at;
-            while (end < html.size() && !caselessEqual(html.substr(end, close.size()), close)) {
-                end = html.find('<', end + 1);
-                end = end == std::string_view::npos ? html.size() : end;
-            }
-            at = end;
-        }
-    }
-    return html;
-}
-
 // How many table cells (whatever their tags) the deepest one lies in, itself included, up to `most` + 1.
 int tableNesting(const litehtml::element::ptr& root, int most) {
     int deepest = 0;
@@ -297,7 +201,7 @@ class PageRendering::Container final : public litehtml::document_container {
                                        static_cast<int>(std::clamp(height, 0.0, kMostExtent)));
         if (!parsed_) {
             parsed_ = true;
-            std::string page(withinNesting(html_, kMostNesting));
+            std::string page = PageBounds::page(html_, kMostNesting);
             if (!page.empty()) {
                 document_ = litehtml::document::createFromUTF8(page.c_str(), this, &context_);
             }
@@ -819,19 +723,119 @@ class PageRendering::Container final : public litehtml::document_container {
     double lastTextHeight_ = 0;
 };
 
-PageRendering::PageRendering() : container_(std::make_unique<Container>()) {}
+// The threads pages are laid out on. Those still running when the process ends are waited for: they read
+// the layout library's tables, which end with the process's statics (made before this, so ended after).
+class LayoutThreads {
+  public:
+    static LayoutThreads& shared() {
+        static LayoutThreads threads;
+        return threads;
+    }
+    void start(std::function<void()> work) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(running_, [](Running& each) {
+            if (!each.ended->load()) {
+                return false;
+            }
+            each.thread.join();
+            return true;
+        });
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        running_.push_back({std::thread([work = std::move(work), ended] {
+                                work();
+                                ended->store(true);
+                            }),
+                            ended});
+    }
+    ~LayoutThreads() {
+        for (Running& each : running_) {
+            each.thread.join();
+        }
+    }
+
+  private:
+    struct Running {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::mutex mutex_;
+    std::vector<Running> running_;
+};
+
+// One layout of the page to one width, made on a thread of its own. The thread owns the container until
+// `finished`; from then on only the main thread reads it.
+struct PageRendering::Layout {
+    int width = 0;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    // A picture or reading gave up waiting: the view hears when the layout is there.
+    bool waitedFor = false;
+    std::unique_ptr<Container> container;
+};
+
+PageRendering::PageRendering() = default;
 
 PageRendering::~PageRendering() = default;
 
 void PageRendering::setPage(std::string html, std::string base) {
-    container_->setPage(std::move(html), std::move(base));
+    html_ = std::move(html);
+    base_ = std::move(base);
+    // A layout still running for the page before is left to end on its own, unheard.
+    layout_.reset();
     ++generation_;
 }
 
+std::uint64_t PageRendering::generation() const {
+    bool finished = false;
+    if (layout_) {
+        std::lock_guard<std::mutex> lock(layout_->mutex);
+        finished = layout_->finished;
+    }
+    return generation_ * 2 + (finished ? 1 : 0);
+}
+
+PageRendering::Container* PageRendering::laidOut(double width, double height) {
+    int points = static_cast<int>(std::clamp(width, 0.0, kMostExtent));
+    if (!layout_ || layout_->width != points) {
+        layout_ = std::make_shared<Layout>();
+        layout_->width = points;
+        // The container is made on the layout's thread: its text context then uses that thread's fonts,
+        // which the main thread's drawing never touches at the same time.
+        LayoutThreads::shared().start(
+            [layout = layout_, html = html_, base = base_, width, height, late = whenLaidOutLate] {
+                auto container = std::make_unique<Container>();
+                container->setPage(html, base);
+                container->laidOut(width, height);
+                bool heard = false;
+                {
+                    std::lock_guard<std::mutex> lock(layout->mutex);
+                    layout->container = std::move(container);
+                    layout->finished = true;
+                    heard = layout->waitedFor;
+                }
+                layout->done.notify_all();
+                if (heard && late) {
+                    RunLoop::main().post(late);
+                }
+            });
+    }
+    std::unique_lock<std::mutex> lock(layout_->mutex);
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::microseconds(static_cast<std::int64_t>(kLayoutDeadline * 1e6));
+    if (!layout_->done.wait_until(lock, deadline, [this] { return layout_->finished; })) {
+        layout_->waitedFor = true;
+        return nullptr;
+    }
+    return layout_->container.get();
+}
+
 int PageRendering::paint(cairo_t* canvas, double width, double height) {
-    return container_->paint(canvas, width, height);
+    Container* container = laidOut(width, height);
+    return container ? container->paint(canvas, width, height) : 0;
 }
 
 std::string PageRendering::shownText(double width, double height) {
-    return container_->shownText(width, height);
+    Container* container = laidOut(width, height);
+    return container ? container->shownText(width, height) : std::string();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // A web page's HTML and CSS laid out with litehtml and painted with cairo and pango in the pictures' fonts:
-// laid out once per page and width, painted only when asked.
+// bounded first (PageBounds), laid out once per page and width on a thread of its own, painted only when
+// asked.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +22,11 @@ class PageRendering {
     static constexpr double kMostExtent = 1 << 20;
     static constexpr double kMostFontSize = 1024;
 
+    // Seconds a picture or a reading of the page waits for its layout, which runs on a thread of its own so
+    // that a page that takes longer never holds the main thread: until it is laid out the page shows
+    // nothing, and `whenLaidOutLate` is called on the main run loop once it is.
+    static constexpr double kLayoutDeadline = 2;
+
     PageRendering();
     ~PageRendering();
     PageRendering(const PageRendering&) = delete;
@@ -34,11 +41,20 @@ class PageRendering {
     int paint(cairo_t* canvas, double width, double height);
     // The texts the page shows in that viewport, in the order they are drawn: a line of the page a line.
     std::string shownText(double width, double height);
-    // Changes with every page set.
-    std::uint64_t generation() const { return generation_; }
+    // Changes with every page set, and when its layout is there.
+    std::uint64_t generation() const;
+
+    // Read when a layout starts.
+    std::function<void()> whenLaidOutLate;
 
   private:
     class Container;
-    std::unique_ptr<Container> container_;
+    struct Layout;
+    // The page laid out to `width` once it is, within the deadline; null while it is not.
+    Container* laidOut(double width, double height);
+
+    std::string html_;
+    std::string base_;
+    std::shared_ptr<Layout> layout_;
     std::uint64_t generation_ = 0;
 };

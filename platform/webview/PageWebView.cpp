@@ -139,8 +139,9 @@ void PageWebView::loadRequest(const URLRequest& request) {
     loading_ = true;
     loadedURLs_.push_back(request.url().absoluteString());
     task_ = URLSession::sharedSession()->dataTaskWithRequest(
-        *request_, [self, generation](const std::string& body, std::shared_ptr<HTTPURLResponse> response,
-                                      std::shared_ptr<Error> error) {
+        *request_,
+        [self, weak, generation](const std::string& body, std::shared_ptr<HTTPURLResponse> response,
+                                 std::shared_ptr<Error> error) {
             auto view = self();
             if (!view || generation != view->generation_) {
                 return;
@@ -153,6 +154,12 @@ void PageWebView::loadRequest(const URLRequest& request) {
             view->endLoad();
             view->html_ = body;
             view->title_ = documentTitleOfHTML(view->html_);
+            // A page laid out past the picture's deadline shows once it is.
+            view->rendering_->whenLaidOutLate = [weak] {
+                if (auto shown = weak.lock()) {
+                    shown->setNeedsDisplay();
+                }
+            };
             view->rendering_->setPage(view->html_, view->request_->url().absoluteString());
             if (auto listener = view->delegate.lock()) {
                 listener->webViewDidFinishLoad(*view);

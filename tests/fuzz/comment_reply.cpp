@@ -17,9 +17,9 @@ PALVUE_FUZZ_TARGET(comment_reply) {
     auto text = input.rest();
     if (options & 1) {
         auto outcome = QVAddCommentOutcome::read(addCommentReplyFromText(std::string(text)));
-        if (outcome.message.empty()) {
-            __builtin_trap();
-        }
+        // Whatever the reply says, the user is told something they can read.
+        fuzz::require(outcome.message.find_first_not_of(" \t\r\n") != std::string::npos,
+                      "a message the user can read");
         return 0;
     }
     auto list = std::make_shared<QVCommentList>();

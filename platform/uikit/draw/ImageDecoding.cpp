@@ -7,29 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include <cairo.h>
 #include <gif_lib.h>
+#include <png.h>
 // After <cstdio>: the library's header uses FILE without including it.
 #include <jpeglib.h>
 
 #include "platform/foundation/DispatchQueue.h"
 
 namespace {
-
-struct PngSource {
-    const std::string* data;
-    size_t offset = 0;
-};
-
-cairo_status_t readPngBytes(void* closure, unsigned char* out, unsigned int length) {
-    auto* source = static_cast<PngSource*>(closure);
-    if (source->data->size() - source->offset < length) {
-        return CAIRO_STATUS_READ_ERROR;
-    }
-    std::memcpy(out, source->data->data() + source->offset, length);
-    source->offset += length;
-    return CAIRO_STATUS_SUCCESS;
-}
 
 std::uint32_t pngHeaderField(const std::string& data, size_t at) {
     std::uint32_t value = 0;
@@ -39,45 +24,137 @@ std::uint32_t pngHeaderField(const std::string& data, size_t at) {
     return value;
 }
 
+// What the PNG reader's callbacks fill in: the picture, made once the header is read, and whether its last
+// row has come.
+struct PngReading {
+    double scale;
+    UIImage* image = nullptr;
+    std::shared_ptr<UIImage>* made;
+    int width = 0;
+    int height = 0;
+    int lastPass = 0;
+    bool complete = false;
+    bool hasAlpha = false;
+};
+
+void pngFailed(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void pngWarned(png_structp, png_const_charp) {}
+
+// Rows as RGBA bytes whatever the file holds, which is the layout of the picture's own pixels.
+void pngHeaderRead(png_structp png, png_infop info) {
+    auto* reading = static_cast<PngReading*>(png_get_progressive_ptr(png));
+    png_uint_32 width = png_get_image_width(png, info);
+    png_uint_32 height = png_get_image_height(png, info);
+    if (!isDecodableSize(width, height)) {
+        png_error(png, "too large");
+    }
+    int depth = png_get_bit_depth(png, info);
+    int colour = png_get_color_type(png, info);
+    if (colour == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(png);
+    }
+    if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) {
+        png_set_expand_gray_1_2_4_to_8(png);
+    }
+    reading->hasAlpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) {
+        png_set_tRNS_to_alpha(png);
+    }
+    if (depth == 16) {
+        png_set_strip_16(png);
+    }
+    if (depth < 8) {
+        png_set_packing(png);
+    }
+    if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(png);
+    }
+    reading->lastPass = png_set_interlace_handling(png) - 1;
+    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) {
+        png_error(png, "not RGBA rows");
+    }
+    reading->width = static_cast<int>(width);
+    reading->height = static_cast<int>(height);
+    *reading->made =
+        UIImage::bitmap(CGSizeMake(width / reading->scale, height / reading->scale), reading->scale);
+    reading->image = reading->made->get();
+    if (reading->image->pixelWidth() != reading->width || reading->image->pixelHeight() != reading->height) {
+        png_error(png, "a size the scale does not keep");
+    }
+}
+
+void pngRowRead(png_structp png, png_bytep row, png_uint_32 number, int pass) {
+    auto* reading = static_cast<PngReading*>(png_get_progressive_ptr(png));
+    if (!reading->image || number >= static_cast<png_uint_32>(reading->height)) {
+        return;
+    }
+    RGBA* into = reading->image->pixels().data() + static_cast<size_t>(number) * reading->width;
+    if (row) {
+        png_progressive_combine_row(png, reinterpret_cast<png_bytep>(into), row);
+    }
+    if (pass == reading->lastPass && number + 1 == static_cast<png_uint_32>(reading->height)) {
+        reading->complete = true;
+    }
+    // Pixels that do not show are clear, whatever colour the file gave them.
+    if (reading->hasAlpha && pass == reading->lastPass) {
+        for (int x = 0; x < reading->width; ++x) {
+            if (into[x].a == 0) {
+                into[x] = RGBA{};
+            }
+        }
+    }
+}
+
+// The end of the file. An interlaced picture of one row has no row in the last pass: its rows have all
+// come by now.
+void pngEnded(png_structp png, png_infop) {
+    auto* reading = static_cast<PngReading*>(png_get_progressive_ptr(png));
+    reading->complete = reading->image && (reading->complete || reading->height < 2);
+}
+
+// Plain C state only between setjmp and longjmp: the picture lives in the caller's frame.
+bool readPng(const std::string& data, PngReading& reading) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        // A fault after the last row (a damaged end, data past the rows) leaves the picture whole.
+        return reading.complete;
+    }
+    png_set_progressive_read_fn(png, &reading, pngHeaderRead, pngRowRead, pngEnded);
+    // Fed a slice at a time, so that the reading ends with the last row: the compressed stream may go on
+    // for gigabytes of nothing after it.
+    constexpr size_t kSlice = 64 * 1024;
+    for (size_t at = 0; at < data.size() && !reading.complete; at += kSlice) {
+        size_t length = std::min(kSlice, data.size() - at);
+        png_process_data(png, info, reinterpret_cast<png_bytep>(const_cast<char*>(data.data() + at)), length);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return reading.complete;
+}
+
+// Straight into the picture's pixels, row by row: no other bitmap of its size is made.
 std::shared_ptr<UIImage> decodePng(const std::string& data, double scale) {
-    // The reader allocates the whole surface as soon as it has read the header, so the size is checked
-    // here first. The header chunk must come first in every PNG; bytes without one are damaged anyway.
+    // The size is checked before the reader allocates anything for it. The header chunk must come first in
+    // every PNG; bytes without one are damaged anyway.
     if (data.size() < 24 || data.compare(12, 4, "IHDR") != 0 ||
         !isDecodableSize(pngHeaderField(data, 16), pngHeaderField(data, 20))) {
         return nullptr;
     }
-    PngSource source{&data};
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readPngBytes, &source);
     std::shared_ptr<UIImage> image;
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(surface);
-        int width = cairo_image_surface_get_width(surface);
-        int height = cairo_image_surface_get_height(surface);
-        int stride = cairo_image_surface_get_stride(surface);
-        const unsigned char* bytes = cairo_image_surface_get_data(surface);
-        image = UIImage::bitmap(CGSizeMake(width / scale, height / scale), scale);
-        if (image->pixelWidth() == width && image->pixelHeight() == height) {
-            auto& pixels = image->pixels();
-            for (int y = 0; y < height; ++y) {
-                const auto* row =
-                    reinterpret_cast<const std::uint32_t*>(bytes + static_cast<size_t>(y) * stride);
-                for (int x = 0; x < width; ++x) {
-                    // Cairo keeps premultiplied native-endian ARGB.
-                    std::uint32_t argb = row[x];
-                    std::uint8_t a = argb >> 24;
-                    auto unpremultiply = [a](std::uint32_t v) {
-                        return static_cast<std::uint8_t>(a == 0 ? 0 : (v * 255 + a / 2) / a);
-                    };
-                    pixels[static_cast<size_t>(y) * width + x] = {unpremultiply((argb >> 16) & 0xff),
-                                                                  unpremultiply((argb >> 8) & 0xff),
-                                                                  unpremultiply(argb & 0xff), a};
-                }
-            }
-        } else {
-            image.reset();
-        }
+    PngReading reading{scale, nullptr, &image};
+    if (!readPng(data, reading)) {
+        return nullptr;
     }
-    cairo_surface_destroy(surface);
     return image;
 }
 
@@ -90,10 +167,35 @@ void jpegFailed(j_common_ptr info) {
     std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
 }
 
+// A progressive picture is decoded over again for each of its scans: a few hundred bytes a scan make a
+// large picture take minutes. Encoders write ten or so; a picture with more is refused.
+constexpr int kMostJpegScans = 100;
+
+void jpegProgressed(j_common_ptr info) {
+    if (info->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMostJpegScans) {
+        jpegFailed(info);
+    }
+}
+
+// What the picture is made of once the header gives its size.
+struct JpegReading {
+    double scale;
+    std::shared_ptr<UIImage>* made;
+};
+
+RGBA* makeJpegPicture(JpegReading& reading, int width, int height) {
+    *reading.made = UIImage::bitmap(CGSizeMake(width / reading.scale, height / reading.scale), reading.scale);
+    UIImage& image = **reading.made;
+    return image.pixelWidth() == width && image.pixelHeight() == height ? image.pixels().data() : nullptr;
+}
+
 // Plain C state only between setjmp and longjmp: no object with a destructor lives in this frame.
-bool decodeJpegRows(const std::string& data, std::vector<unsigned char>& rgb, int& width, int& height) {
+// The rows are decoded straight into the picture's RGBA pixels.
+bool decodeJpegRows(const std::string& data, JpegReading& reading) {
     jpeg_decompress_struct decompress{};
     JpegErrors errors{};
+    jpeg_progress_mgr progress{};
     decompress.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = jpegFailed;
     if (setjmp(errors.jump)) {
@@ -101,6 +203,8 @@ bool decodeJpegRows(const std::string& data, std::vector<unsigned char>& rgb, in
         return false;
     }
     jpeg_create_decompress(&decompress);
+    progress.progress_monitor = jpegProgressed;
+    decompress.progress = &progress;
     jpeg_mem_src(&decompress, reinterpret_cast<const unsigned char*>(data.data()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&decompress, TRUE);
@@ -109,13 +213,20 @@ bool decodeJpegRows(const std::string& data, std::vector<unsigned char>& rgb, in
         jpeg_destroy_decompress(&decompress);
         return false;
     }
-    decompress.out_color_space = JCS_RGB;
+    decompress.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&decompress);
-    width = static_cast<int>(decompress.output_width);
-    height = static_cast<int>(decompress.output_height);
-    rgb.resize(static_cast<size_t>(width) * height * 3);
+    int width = static_cast<int>(decompress.output_width);
+    int height = static_cast<int>(decompress.output_height);
+    RGBA* pixels = width > 0 && height > 0 && decompress.output_components == 4
+                       ? makeJpegPicture(reading, width, height)
+                       : nullptr;
+    if (!pixels) {
+        jpeg_destroy_decompress(&decompress);
+        return false;
+    }
     while (decompress.output_scanline < decompress.output_height) {
-        JSAMPROW row = rgb.data() + static_cast<size_t>(decompress.output_scanline) * width * 3;
+        JSAMPROW row =
+            reinterpret_cast<JSAMPROW>(pixels + static_cast<size_t>(decompress.output_scanline) * width);
         jpeg_read_scanlines(&decompress, &row, 1);
     }
     jpeg_finish_decompress(&decompress);
@@ -124,19 +235,10 @@ bool decodeJpegRows(const std::string& data, std::vector<unsigned char>& rgb, in
 }
 
 std::shared_ptr<UIImage> decodeJpeg(const std::string& data, double scale) {
-    std::vector<unsigned char> rgb;
-    int width = 0;
-    int height = 0;
-    if (!decodeJpegRows(data, rgb, width, height) || width <= 0 || height <= 0) {
+    std::shared_ptr<UIImage> image;
+    JpegReading reading{scale, &image};
+    if (!decodeJpegRows(data, reading)) {
         return nullptr;
-    }
-    auto image = UIImage::bitmap(CGSizeMake(width / scale, height / scale), scale);
-    if (image->pixelWidth() != width || image->pixelHeight() != height) {
-        return nullptr;
-    }
-    auto& pixels = image->pixels();
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        pixels[i] = {rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255};
     }
     return image;
 }

@@ -399,10 +399,23 @@ struct TextStyle {
     bool centreVertically = true;
 };
 
+// Pango keeps lengths in ints of 1/1024 point, which a font or frame of a few million points overflows:
+// nothing larger than this shows any differently on a screen.
+constexpr double kMostPangoPoints = 1 << 16;
+// Fonts are drawn this large at most: cairo leaks the glyph caches of far larger ones it cannot make.
+constexpr double kMostFontPoints = 4096;
+
+int pangoUnits(double points) {
+    return std::isfinite(points)
+               ? static_cast<int>(std::clamp(points, -kMostPangoPoints, kMostPangoPoints) * PANGO_SCALE)
+               : 0;
+}
+
 PangoFontDescription* fontDescription(const UIFont& font) {
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, kPictureFontFamily);
-    pango_font_description_set_absolute_size(description, font.pointSize() * PANGO_SCALE);
+    pango_font_description_set_absolute_size(description,
+                                             pangoUnits(std::min(font.pointSize(), kMostFontPoints)));
     const std::string& name = font.fontName();
     PangoWeight weight = PANGO_WEIGHT_NORMAL;
     if (font.isBold() || name.find("Bold") != std::string::npos ||
@@ -448,6 +461,12 @@ PangoAttrList* pangoAttributes(const NSAttributedString& text, const TextStyle& 
     shown.clear();
     size_t unit = 0;
     size_t byte = 0;
+    UIFontPtr runFont;
+    UIColorPtr runColor;
+    PangoAttribute* runFontAttribute = nullptr;
+    PangoAttribute* runLineHeight = nullptr;
+    PangoAttribute* runForeground = nullptr;
+    PangoAttribute* runAlpha = nullptr;
     while (byte < source.size()) {
         size_t start = byte;
         char32_t codePoint = nextCodePoint(source, byte);
@@ -462,7 +481,13 @@ PangoAttrList* pangoAttributes(const NSAttributedString& text, const TextStyle& 
         UIFontPtr font = attributes.font ? attributes.font
                          : style.font    ? style.font
                                          : TextLayout::defaultFont();
-        if (font) {
+        UIColorPtr color = attributes.foregroundColor ? attributes.foregroundColor : style.color;
+        // A character in the run's font and colour lengthens the run: pango itemizes and shapes the text
+        // once for every change of its attributes, which over a long text made of one attribute a
+        // character took the square of its length.
+        if (font && font == runFont) {
+            runFontAttribute->end_index = runLineHeight->end_index = last;
+        } else if (font) {
             PangoFontDescription* description = fontDescription(*font);
             PangoAttribute* attribute = pango_attr_font_desc_new(description);
             pango_font_description_free(description);
@@ -470,14 +495,17 @@ PangoAttrList* pangoAttributes(const NSAttributedString& text, const TextStyle& 
             attribute->end_index = last;
             pango_attr_list_insert(list, attribute);
             // Lines as high as the text metrics make them, so the text fits the frames layout gave it.
-            PangoAttribute* lineHeight =
-                pango_attr_line_height_new_absolute(static_cast<int>(font->lineHeight() * PANGO_SCALE));
+            PangoAttribute* lineHeight = pango_attr_line_height_new_absolute(pangoUnits(font->lineHeight()));
             lineHeight->start_index = first;
             lineHeight->end_index = last;
             pango_attr_list_insert(list, lineHeight);
+            runFont = font;
+            runFontAttribute = attribute;
+            runLineHeight = lineHeight;
         }
-        UIColorPtr color = attributes.foregroundColor ? attributes.foregroundColor : style.color;
-        if (color) {
+        if (color && color == runColor) {
+            runForeground->end_index = runAlpha->end_index = last;
+        } else if (color) {
             auto channel = [](double v) {
                 return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
             };
@@ -490,6 +518,9 @@ PangoAttrList* pangoAttributes(const NSAttributedString& text, const TextStyle& 
             alpha->start_index = first;
             alpha->end_index = last;
             pango_attr_list_insert(list, alpha);
+            runColor = color;
+            runForeground = foreground;
+            runAlpha = alpha;
         }
         if (attributes.attachment && codePoint == 0xfffc) {
             const NSTextAttachment& attachment = *attributes.attachment;
@@ -498,9 +529,8 @@ PangoAttrList* pangoAttributes(const NSAttributedString& text, const TextStyle& 
                 box.size = attachment.image ? attachment.image->size() : CGSize{};
             }
             // Pango's y grows downwards from the baseline; the attachment's bounds lift it above it.
-            PangoRectangle logical{0, static_cast<int>(-(box.origin.y + box.size.height) * PANGO_SCALE),
-                                   static_cast<int>(box.size.width * PANGO_SCALE),
-                                   static_cast<int>(box.size.height * PANGO_SCALE)};
+            PangoRectangle logical{0, pangoUnits(-(box.origin.y + box.size.height)),
+                                   pangoUnits(box.size.width), pangoUnits(box.size.height)};
             PangoAttribute* shape =
                 pango_attr_shape_new_with_data(&logical, &logical, attachment.image.get(), nullptr, nullptr);
             shape->start_index = first;
@@ -636,6 +666,77 @@ void recordTextLines(DrawnRecorder& record, cairo_t* cr, PangoLayout* layout, in
 // At most this much narrower than the font draws it.
 constexpr double kMostSqueeze = 1.5;
 
+// The UTF-16 units of a text too long for its frame that are not laid out: past as many characters as
+// the frame could show in the text's smallest font at a tenth of an em each (no glyph is narrower), its
+// tail, or its head or middle where the text is cut or placed there. Pango lays a text out in time that
+// grows with its length, and a reply may carry megabytes of it.
+std::pair<size_t, size_t> unshownUnits(const NSAttributedString& text, const CGRect& rect,
+                                       const TextStyle& style, NSTextAlignment alignment) {
+    UIFontPtr base = style.font ? style.font : TextLayout::defaultFont();
+    double smallest = base ? base->pointSize() : 1;
+    for (size_t unit = 0; unit < text.length(); ++unit) {
+        if (UIFontPtr font = text.attributesAtIndex(unit).font) {
+            smallest = std::min(smallest, font->pointSize());
+        }
+    }
+    double em = std::max(1.0, std::isfinite(smallest) ? smallest : 1.0);
+    double lines = style.lines > 0 ? style.lines : std::floor(rect.size.height / em) + 1;
+    double perLine = std::ceil(rect.size.width * kMostSqueeze / (em / 10)) + 1;
+    double most = std::min(lines * perLine, 1e9);
+    size_t length = text.length();
+    if (!(most < static_cast<double>(length))) {
+        return {0, 0};
+    }
+    auto kept = static_cast<size_t>(most);
+    bool clipped = style.lines == 1 && (style.lineBreak == NSLineBreakMode::ByClipping ||
+                                        style.lineBreak == NSLineBreakMode::ByWordWrapping ||
+                                        style.lineBreak == NSLineBreakMode::ByCharWrapping);
+    if (style.lineBreak == NSLineBreakMode::ByTruncatingHead ||
+        (clipped && alignment == NSTextAlignment::Right)) {
+        return {0, length - kept};
+    }
+    if (style.lineBreak == NSLineBreakMode::ByTruncatingMiddle ||
+        (clipped && alignment == NSTextAlignment::Center)) {
+        return {kept / 2, length - kept / 2};
+    }
+    return {kept, length};
+}
+
+bool sameAttributes(const NSTextAttributes& a, const NSTextAttributes& b) {
+    return a.font == b.font && a.foregroundColor == b.foregroundColor && a.lineSpacing == b.lineSpacing &&
+           a.alignment == b.alignment && a.attachment == b.attachment;
+}
+
+// `text` without its UTF-16 units from `left.first` up to `left.second`, each character keeping its
+// attributes.
+NSAttributedString withoutUnits(const NSAttributedString& text, std::pair<size_t, size_t> left) {
+    NSAttributedString kept;
+    const std::string& source = text.string();
+    std::string piece;
+    NSTextAttributes pieceAttributes;
+    size_t unit = 0;
+    for (size_t byte = 0; byte < source.size();) {
+        size_t start = byte;
+        char32_t codePoint = nextCodePoint(source, byte);
+        size_t at = unit;
+        unit += codePoint > 0xffff ? 2 : 1;
+        if (at >= left.first && at < left.second) {
+            continue;
+        }
+        NSTextAttributes attributes = text.attributesAtIndex(at);
+        if (!piece.empty() && !sameAttributes(attributes, pieceAttributes)) {
+            kept.append(NSAttributedString(piece, pieceAttributes));
+            piece.clear();
+        }
+        pieceAttributes = attributes;
+        piece.append(source, start, byte - start);
+    }
+    if (!piece.empty()) {
+        kept.append(NSAttributedString(piece, pieceAttributes));
+    }
+    return kept;
+}
+
 // Draws text into `rect` (clipped to it) and answers the width of its widest line.
 double drawText(Painter& painter, const NSAttributedString& text, const CGRect& rect,
                 const TextStyle& style) {
@@ -663,31 +764,35 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     // The context follows the transform now in force (an earlier text left it narrowed).
     pango_cairo_update_context(cr, painter.text);
     PangoLayout* layout = pango_layout_new(painter.text);
+    NSTextAttributes paragraph = text.attributesAtIndex(0);
+    NSTextAlignment alignment = paragraph.alignment.value_or(style.alignment);
+    std::pair<size_t, size_t> unshown = unshownUnits(text, rect, style, alignment);
+    NSAttributedString shortened =
+        unshown.second > unshown.first ? withoutUnits(text, unshown) : NSAttributedString();
+    const NSAttributedString& laidOut = unshown.second > unshown.first ? shortened : text;
     std::string shown;
-    PangoAttrList* attributes = pangoAttributes(text, style, shown);
+    PangoAttrList* attributes = pangoAttributes(laidOut, style, shown);
     pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
     pango_layout_set_attributes(layout, attributes);
     pango_attr_list_unref(attributes);
-    NSTextAttributes paragraph = text.attributesAtIndex(0);
-    NSTextAlignment alignment = paragraph.alignment.value_or(style.alignment);
     if (paragraph.lineSpacing) {
-        pango_layout_set_spacing(layout, static_cast<int>(*paragraph.lineSpacing * PANGO_SCALE));
+        pango_layout_set_spacing(layout, pangoUnits(*paragraph.lineSpacing));
     }
     pango_layout_set_alignment(layout, pangoAlignment(alignment));
     // The font's letters (digits and Latin) run a little wider than the text metrics layout measured them
     // with: text the metrics fit in its frame is narrowed to fit, rather than cut short.
     double squeeze = 1;
     // Text without fonts of its own (a field's) is measured in the font it is drawn in.
-    bool ownFont = static_cast<bool>(text.attributesAtIndex(0).font);
-    NSAttributedString inStyleFont(text.string(), {.font = style.font});
-    if (double measured = TextLayout::layout(ownFont || !style.font ? text : inStyleFont, 0).size.width;
+    bool ownFont = static_cast<bool>(laidOut.attributesAtIndex(0).font);
+    NSAttributedString inStyleFont(laidOut.string(), {.font = style.font});
+    if (double measured = TextLayout::layout(ownFont || !style.font ? laidOut : inStyleFont, 0).size.width;
         measured > 0) {
         int natural = 0;
         pango_layout_get_size(layout, &natural, nullptr);
         squeeze = std::clamp(natural / double(PANGO_SCALE) / measured, 1.0, kMostSqueeze);
     }
     // Half a point of slack: a text narrowed to the frame's exact width must not lose its last letter.
-    int width = static_cast<int>(std::ceil((rect.size.width * squeeze + 0.5) * PANGO_SCALE));
+    int width = pangoUnits(rect.size.width * squeeze + 0.5);
     PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
     switch (style.lineBreak) {
         case NSLineBreakMode::ByTruncatingHead:
@@ -710,8 +815,7 @@ double drawText(Painter& painter, const NSAttributedString& text, const CGRect& 
     }
     pango_layout_set_ellipsize(layout, ellipsize);
     if (ellipsize != PANGO_ELLIPSIZE_NONE) {
-        pango_layout_set_height(
-            layout, style.lines > 0 ? -style.lines : static_cast<int>(rect.size.height * PANGO_SCALE));
+        pango_layout_set_height(layout, style.lines > 0 ? -style.lines : pangoUnits(rect.size.height));
     }
     // The height of the lines shown: those that fit the line limit.
     int shownLines = pango_layout_get_line_count(layout);
@@ -1006,7 +1110,7 @@ bool drawIconGlyph(Painter& painter, const ImageArt& art, double size, CGPoint c
     pango_cairo_update_context(cr, painter.text);
     PangoLayout* layout = pango_layout_new(painter.text);
     PangoFontDescription* description = pango_font_description_from_string("Material Icons");
-    pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
+    pango_font_description_set_absolute_size(description, pangoUnits(std::min(size, kMostFontPoints)));
     pango_layout_set_font_description(layout, description);
     pango_font_description_free(description);
     pango_layout_set_text(layout, art.glyph.data(), static_cast<int>(art.glyph.size()));

@@ -31,6 +31,8 @@ TEST(CommentModel, AddCommentAnswersReadAsTheUserSeesThem) {
         {R"({"code":"900002","msg":"别的话"})", false, "您的内容不合法，请重新输入"},
         {R"({"code":"5","msg":"太频繁"})", false, "太频繁"},
         {R"({"code":"5"})", false, "发送失败"},
+        {R"({"code":"5","msg":""})", false, "发送失败"},
+        {R"({"code":"5","msg":" \n"})", false, "发送失败"},
         {R"({"msg":"没有代码"})", false, "没有代码"},
         {R"({"code":0})", false, "发送失败"},
     };

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "platform/avfoundation/AVPlayer.h"
@@ -10,6 +14,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
+#include "tests/platform/uikit/AllocationWatch.h"
 
 #include "tests/support/MissingTool.h"
 
@@ -78,6 +83,22 @@ class MediaItem : public media_testing::ServedMediaTest<MediaItem> {
 bool MediaItem::keysMade_ = false;
 
 }  // namespace
+
+TEST_F(MediaItem, AStreamClaimingAHugePictureCostsItsProbeNoMoreThanAnyOther) {
+    // H.264 whose sequence header claims 16384 x 16000: the probe's decoding of its pictures took the
+    // player most of a gigabyte (the fuzz target's corpus file, less its option byte).
+    std::ifstream in(
+        testing_support::sourceDir() / "tests/fuzz/corpus/video_decoder/h264-claiming-16384x16000",
+        std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1000u);
+    std::ofstream(file("huge.h264"), std::ios::binary) << bytes.substr(1);
+    AllocationWatch watch;
+    auto item = AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(server->url("huge.h264")));
+    ASSERT_TRUE(waitFor([&] { return item->status() != AVPlayerItemStatus::Unknown; }));
+    if (watch.watching())
+        EXPECT_LT(watch.peakGrowth(), std::size_t{200} << 20);
+}
 
 TEST_F(MediaItem, AssetLoadsDurationAndPlayabilityOffTheMainThread) {
     struct Case {

@@ -162,6 +162,21 @@ TEST_F(VideoPicture, IsSizedUnderEachGravity) {
     }
 }
 
+TEST_F(VideoPicture, ATimeFarPastTheMediaShowsItsLastPicture) {
+    std::string failure;
+    VideoFrameDecoder past(server->url("movie.mp4"));
+    auto last = past.pictureAt(100, kWidth, kHeight, AVLayerVideoGravityResizeAspect, 30, failure);
+    ASSERT_TRUE(last) << failure;
+    // A stored position or a container's duration may say any time, past what a stamp can hold.
+    for (double seconds : {1e13, 1e300}) {
+        VideoFrameDecoder decoder(server->url("movie.mp4"));
+        auto picture =
+            decoder.pictureAt(seconds, kWidth, kHeight, AVLayerVideoGravityResizeAspect, 30, failure);
+        ASSERT_TRUE(picture) << seconds << ": " << failure;
+        EXPECT_LT(difference(picture->pixels, last->pixels), 0.5) << seconds;
+    }
+}
+
 TEST_F(VideoPicture, BrokenMediaGivesNoPictureWithoutACrash) {
     std::string failure;
     VideoFrameDecoder noise(server->url("noise.ts"));

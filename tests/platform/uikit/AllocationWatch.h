@@ -1,8 +1,9 @@
 #pragma once
 // Watches the heap while a test runs a piece of code: the largest single allocation, how many
-// allocations of at least a given size one thread made, and how many bytes that thread allocated. It
-// rides on the sanitizers' allocator hooks; a build without AddressSanitizer cannot watch, and a test
-// leaves out only the checks that need the watch (watching() is false there), not the rest of it.
+// allocations of at least a given size one thread made, how many bytes that thread allocated, and how
+// far the live heap rose above where it was. It rides on the sanitizers' allocator hooks; a build without
+// AddressSanitizer cannot watch, and a test leaves out only the checks that need the watch (watching() is
+// false there), not the rest of it.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,9 @@ struct State {
     std::atomic<std::size_t> largeBytes{SIZE_MAX};
     std::atomic<std::size_t> bytes{0};
     std::atomic<std::thread::id> thread{};
+    // Bytes allocated less bytes freed while armed, and the highest that reached.
+    std::atomic<std::int64_t> live{0};
+    std::atomic<std::int64_t> peak{0};
 };
 // Constant-initialised: the hooks may run before any code of the test does.
 inline State state;
@@ -53,6 +57,8 @@ class AllocationWatch {
         state_.bytes.store(0);
         state_.largeBytes.store(largeBytes);
         state_.thread.store(thread);
+        state_.live.store(0);
+        state_.peak.store(0);
         state_.armed.store(true);
     }
     ~AllocationWatch() { state_.armed.store(false); }
@@ -99,6 +105,10 @@ class AllocationWatch {
     std::size_t bytesOnThread() const {
         return state_.bytes.load();
     }
+    // The most the heap held above what it held when the watch began, on every thread.
+    std::size_t peakGrowth() const {
+        return static_cast<std::size_t>(state_.peak.load());
+    }
 
   private:
     static inline allocation_watch_detail::State& state_ = allocation_watch_detail::state;
@@ -111,6 +121,10 @@ class AllocationWatch {
         std::size_t seen = state_.largest.load(std::memory_order_relaxed);
         while (size > seen && !state_.largest.compare_exchange_weak(seen, size)) {
         }
+        auto live = state_.live.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
+        auto peak = state_.peak.load(std::memory_order_relaxed);
+        while (live > peak && !state_.peak.compare_exchange_weak(peak, live)) {
+        }
         if (std::this_thread::get_id() != state_.thread.load(std::memory_order_relaxed)) {
             return;
         }
@@ -119,5 +133,13 @@ class AllocationWatch {
             state_.large.fetch_add(1);
         }
     }
-    static void freed(const volatile void*) {}
+    static void freed(const volatile void* pointer) {
+#ifdef PALVUE_ALLOCATION_HOOKS
+        if (pointer && state_.armed.load(std::memory_order_acquire)) {
+            state_.live.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(pointer)));
+        }
+#else
+        (void)pointer;
+#endif
+    }
 };

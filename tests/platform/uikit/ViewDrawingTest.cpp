@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -253,6 +254,22 @@ TEST_F(ViewDrawingTest, UnknownGlyphsAreReportedAndControlMarkersShowNothing) {
     // A private-use character of plane 15 that no installed font has.
     label->setText("无字\U000F0041");
     EXPECT_GT(draw(root).unknownGlyphs, 0);
+}
+
+TEST_F(ViewDrawingTest, FontOfAnyPointSizeDrawsAndLeavesTheOtherLabelsDrawn) {
+    auto root = ground(std::make_shared<UILabel>(CGRectMake(20, 20, 160, 40)));
+    auto huge = std::static_pointer_cast<UILabel>(root->subviews().front());
+    huge->setText("大");
+    auto normal = std::make_shared<UILabel>(CGRectMake(20, 70, 160, 30));
+    normal->setFont(UIFont::systemFontOfSize(16));
+    normal->setText("正常的字");
+    root->addSubview(normal);
+    for (double size : {1e9, 1e300}) {
+        huge->setFont(UIFont::systemFontOfSize(size));
+        ViewPicture drawn = draw(root);
+        bool outside = false;
+        EXPECT_GT(inkOnlyInside(*drawn.image, CGRectMake(0, 60, 200, 60), &outside), 50) << size;
+    }
 }
 
 TEST_F(ViewDrawingTest, LatinTitleAsWideAsItsMeasureIsNarrowedNotCut) {
@@ -1020,3 +1037,53 @@ TEST_F(WindowDrawingTest, KeyboardCoversTheBottomWhileATextFieldIsEditing) {
 }
 
 }  // namespace
+
+TEST_F(ViewDrawingTest, ALabelOfAVeryLongTextDrawsWhatItsFrameShowsInAMoment) {
+    // Thirty thousand characters, as a synopsis or a comment of a reply may carry: the same unit over and
+    // over, so that any stretch of it reads the same.
+    const std::string unit = "很长的评论 long, ";
+    std::string text;
+    while (text.size() < 60000) {
+        text += unit;
+    }
+    // A text that already overflows the frame, as much of the long one as shows there.
+    std::string head;
+    while (head.size() < 600) {
+        head += unit;
+    }
+    struct Case {
+        const char* what;
+        int lines;
+        NSLineBreakMode mode;
+        NSTextAlignment alignment;
+    };
+    const Case cases[] = {
+        {"two lines cut at the tail", 2, NSLineBreakMode::ByTruncatingTail, NSTextAlignment::Left},
+        {"as many lines as fit", 0, NSLineBreakMode::ByWordWrapping, NSTextAlignment::Left},
+        {"one line cut at the head", 1, NSLineBreakMode::ByTruncatingHead, NSTextAlignment::Left},
+        {"one line clipped at its right", 1, NSLineBreakMode::ByClipping, NSTextAlignment::Right},
+        {"one line cut in the middle", 1, NSLineBreakMode::ByTruncatingMiddle, NSTextAlignment::Center},
+    };
+    for (const auto& c : cases) {
+        auto label = std::make_shared<UILabel>(CGRectMake(10, 10, 180, 60));
+        label->setFont(UIFont::systemFontOfSize(15));
+        label->setNumberOfLines(c.lines);
+        label->lineBreakMode = c.mode;
+        label->textAlignment = c.alignment;
+        auto root = ground(label);
+        label->setText(head);
+        auto expected = draw(root).image;
+        label->setText(text);
+        auto began = std::chrono::steady_clock::now();
+        auto picture = draw(root).image;
+        // Some forty seconds before; with room for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << c.what;
+        int differing = 0;
+        for (int y = 0; y < picture->pixelHeight(); ++y) {
+            for (int x = 0; x < picture->pixelWidth(); ++x) {
+                differing += picture->pixelAt(x, y) == expected->pixelAt(x, y) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(differing, 0) << c.what;
+    }
+}

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "devserver/DevServer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/draw/ViewDrawing.h"
+#include "platform/webview/PageBounds.h"
+#include "platform/webview/PageRendering.h"
 #include "platform/webview/PageWebView.h"
 
 namespace {
@@ -170,6 +174,64 @@ TEST_F(PageWebViewDrawingTest, AHostilePageDrawsWithinTheViewWithoutCrashing) {
         }
         view->shownPageText();
     }
+}
+
+TEST_F(PageWebViewDrawingTest, PagesThatWouldTakeMinutesOrGigabytesShowInAMoment) {
+    auto repeated = [](const std::string& text, int times) {
+        std::string all;
+        for (int i = 0; i < times; ++i) {
+            all += text;
+        }
+        return all;
+    };
+    std::string attributes = "<p";
+    for (int i = 0; i < 50000; ++i) {
+        attributes += " a" + std::to_string(i) + "=1";
+    }
+    struct Page {
+        std::string html;
+        const char* shows;
+    };
+    const std::vector<Page> pages{
+        {"<table><tr><td colspan=1000000000>跨</td></tr></table>", "跨"},
+        {"<style>.x div div div{color:red}</style>" + repeated("<div>", 250) + "深", "深"},
+        {"<style>.x~p~p~p{color:red}</style>" + repeated("<p>段", 300), "段"},
+        {"<style>" + repeated("p{color:red}", 100000) + "</style>" + repeated("<p>段", 100), "段"},
+        {"<style>p" + repeated(":not(", 10000) + "a" + repeated(")", 10000) + "{color:red}</style><p>段",
+         "段"},
+        {"<style>" + repeated("@media screen{", 10000) + "p{color:red}" + repeated("}", 10000) +
+             "</style><p>段",
+         "段"},
+        {"<p>前</p>" + attributes + ">段</p>", "前"},
+        {"<p>前</p><p>" + std::string(3 << 20, 'w') + "</p>", "前"},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.html.substr(0, 60));
+        show(page.html);
+        auto began = std::chrono::steady_clock::now();
+        auto picture = drawViewHierarchy(*view).image;
+        ASSERT_EQ(picture->pixelWidth(), 640);
+        // Each took minutes or gigabytes; bounded, a moment, with room for a loaded machine.
+        EXPECT_TRUE(RunLoop::main().runUntil(
+            [&] { return view->shownPageText().find(page.shows) != std::string::npos; }, 60));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    }
+}
+
+TEST_F(PageWebViewDrawingTest, APageLaidOutPastTheDeadlineShowsOnceItIsLaidOut) {
+    // As many paragraphs as a page may hold: seconds of layout in the sanitized build.
+    std::string page;
+    for (size_t i = 0; i < PageBounds::kMostElements; ++i) {
+        page += "<p>段";
+    }
+    show(page);
+    auto began = std::chrono::steady_clock::now();
+    drawViewHierarchy(*view);
+    // The picture waits for the layout until the deadline and no longer, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - began,
+              std::chrono::duration<double>(PageRendering::kLayoutDeadline + 2));
+    EXPECT_TRUE(
+        RunLoop::main().runUntil([&] { return view->shownPageText().find("段") != std::string::npos; }, 120));
 }
 
 TEST_F(PageWebViewDrawingTest, AWindowShowingTheViewPicturesAnotherPageDifferently) {
