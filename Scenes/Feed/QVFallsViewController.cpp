@@ -78,7 +78,7 @@ std::vector<std::shared_ptr<QVFeedItem>>& QVFallsViewController::list() {
 void QVFallsViewController::insetBelowBar() {
     // The phone moves a table that fills a view lying under a translucent bar below the bar, so that the
     // top of the list rests at (0, -bar); the headless UIKit does not do so by itself. The channel page's
-    // bar is opaque, and its pages begin under it.
+    // bar is opaque, and its pages begin below it.
     auto navigation = navigationController();
     double top = 0;
     if (!isInContainorVC && navigation && !navigation->isNavigationBarHidden() &&
