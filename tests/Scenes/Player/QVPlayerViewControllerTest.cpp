@@ -324,12 +324,17 @@ TEST_F(PlayerScreenTest, PlayStartRecordsNeverCarryTheRemoteAddressOrItsKeys) {
     const auto& records = QVStatManager::defaultStat().records;
     ASSERT_EQ(records.size(), 2u) << "one server play record and one tracker event";
     for (const auto& record : records) {
-        EXPECT_EQ(record.value("pageid"), "http://127.0.0.1:6990/play");
+        // Escaped whole, as the first record of a play names its address.
+        EXPECT_EQ(record.value("pageid"), "http%3A%2F%2F127.0.0.1%3A6990%2Fplay");
         EXPECT_EQ(record.value("ac"), "init");
     }
     EXPECT_EQ(records[1].type, 8);
     EXPECT_TRUE(records[1].tracker);
     EXPECT_EQ(QVStatManager::defaultStat().videoUrlStr.find("secret"), std::string::npos);
+    // Brackets and dots stay; every separator, a space and other letters are escaped.
+    screen->statPlayInit("http://127.0.0.1/a[1](2) 剧,x=y;z+w!@$'*.m3u8", "unknown");
+    EXPECT_EQ(QVStatManager::defaultStat().videoUrlStr,
+              "http%3A%2F%2F127.0.0.1%2Fa[1]%282%29%20%E5%89%A7%2Cx%3Dy%3Bz%2Bw%21%40%24%27%2A.m3u8");
 }
 
 }  // namespace
