@@ -12,7 +12,6 @@
 #include "platform/foundation/Error.h"
 #include "platform/uikit/MJRefreshFooter.h"
 #include "platform/uikit/UITableView.h"
-#include "platform/uikit/layout/MASConstraint.h"
 
 void QVPlayerViewController::setupComments() {
     auto self = std::static_pointer_cast<QVPlayerViewController>(shared_from_this());
@@ -23,17 +22,14 @@ void QVPlayerViewController::setupComments() {
     commentTableView->registerClass(
         QVCommentContentCell::kReuseIdentifier,
         [](const std::string& identifier) { return QVCommentContentCell::create(identifier); });
-    writeCommentView = QVWriteCommentView::create();
-    writeCommentView->delegate = commentHost_;
     auto page = view();
+    // The bar pins itself to the page, so that it can ride on the keyboard.
+    writeCommentView = QVWriteCommentView::create(page);
+    writeCommentView->delegate = commentHost_;
+    // It shows once the half size has settled.
+    writeCommentView->setHidden(true);
     // Under the video, as the table: in the full size the video covers both.
     page->insertSubviewBelow(writeCommentView, playerView);
-    mas_makeConstraints(writeCommentView, [&](MASConstraintMaker& make) {
-        make.left().equalTo(mas_left(page));
-        make.right().equalTo(mas_right(page));
-        make.bottom().equalTo(mas_bottom(page));
-        make.height().equalTo(50.0);
-    });
 }
 
 void QVPlayerViewController::startCommentList(const std::string& vid) {

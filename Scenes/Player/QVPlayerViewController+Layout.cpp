@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "App/View/UIImage+QV.h"
+#include "Scenes/Comment/QVWriteCommentView.h"
 #include "Scenes/Player/QVPlayerPageDelegates.h"
 #include "Scenes/Player/Views/BrightnessHub.h"
 #include "Scenes/Player/Views/QVBufferingToastView.h"
@@ -301,12 +302,16 @@ void QVPlayerViewController::remakeForHalfSize() {
     CGRect closed{0, size.height, size.width, size.height - kClosedPanelGap};
     UIView::animateWithDuration(
         kBarFadeSeconds, [&] { panel->setFrame(closed); },
-        [panel, closed](bool) {
+        [panel, closed, weak = weakSelf()](bool) {
             // A panel opened again meanwhile stays.
             if (panel->frame() == closed) {
                 panel->setHidden(true);
             }
-            // The comment input bar returns here once the comments beside the video exist.
+            auto self = weak.lock();
+            if (self && self->writeCommentView &&
+                UIApplication::sharedApplication().statusBarOrientation == UIInterfaceOrientation::Portrait) {
+                self->writeCommentView->setHidden(false);
+            }
         });
     bottomView->setIsFullscreen(false);
     page->layoutIfNeeded();
@@ -339,6 +344,10 @@ void QVPlayerViewController::remakeForFullSize() {
     zyEpisoView->setHidden(false);
     forEachSizeAdopter<QVPlayerFullSize>(playerView, &QVPlayerFullSize::remakeForFullSize);
     bottomView->setIsFullscreen(true);
+    if (writeCommentView) {
+        writeCommentView->setHidden(true);
+        writeCommentView->commentTextView->endEditing(true);
+    }
     page->endEditing(true);
     page->layoutIfNeeded();
 }

@@ -18,6 +18,7 @@
 #include "Scenes/Player/Views/QVUsedResolutionStore.h"
 #include "Scenes/Player/Views/QVVideoSlideProgressBar.h"
 #include "Scenes/Stat/QVStatManager.h"
+#include "Scenes/Stat/QVStatTrackerBridge.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
 #include "platform/avfoundation/AVAudioSession.h"
 #include "platform/coredata/CoreDataStack.h"
@@ -183,31 +184,17 @@ void QVPlayerViewController::processState(std::uint64_t state) {
         return;
     }
     auto& stat = QVStatManager::defaultStat();
-    std::optional<std::uint64_t> last = lastState_;
-    lastState_ = state;
-    if (state == kLoading) {
-        // The seek toast has the place while the viewer drags.
-        if (!progressView || progressView->isHidden()) {
-            bufferView->setIsLocal(isCurrentVideoLocal);
-            bufferView->setHidden(false);
-        }
-        bufferView->start();
-        gestureView->setUserInteractionEnabled(true);
-        statPlayBlock();
-        beatHeartTimerStop();
-        if (!isFirstEnterPlaying && last != kLoading) {
-            statPlayHeartbeat(stat.playDuration.value_or(0));
-        }
-        stat.lastVideoState = static_cast<std::int64_t>(state);
-        return;
+    // The state before this one, as the statistics saw it: a state the machine left early (a pause asked
+    // for while loading, an address handed on after an error) was never theirs.
+    const std::int64_t last = stat.lastVideoState;
+    if (state != kLoading) {
+        // The resume notice belongs to the first load only.
+        bufferView->setHidden(true);
+        bufferView->connectionPlay = false;
+        bufferView->stop();
     }
-    // The resume notice belongs to the first load only.
-    bufferView->setHidden(true);
-    bufferView->connectionPlay = false;
-    bufferView->stop();
     switch (state) {
         case kPlaying: {
-            bool firstStart = isFirstEnterPlaying;
             if (isFirstEnterPlaying) {
                 saveRecord();
                 if (resolutionItems && !resolutionItems->empty()) {
@@ -227,7 +214,7 @@ void QVPlayerViewController::processState(std::uint64_t state) {
             reportOutsideSitePlaying();
             if (player->isNotPlayIng()) {
                 player->pause();
-                break;
+                return;
             }
             gestureView->setUserInteractionEnabled(true);
             playDate = RunLoop::main().now();
@@ -242,13 +229,16 @@ void QVPlayerViewController::processState(std::uint64_t state) {
                 bVideoPlayable = false;
             }
             if (bottomView) {
-                bottomView->setPause();
+                bottomView->setPlay();
             }
             recordResolutions();
-            if (firstStart) {
-                statPlayStart();
-            } else if (stat.lastVideoState == kLoading) {
+            if (last == kLoading) {
                 statPlayEndBlock();
+            }
+            // Until a second buffering spell is counted, every start of playing, a resume included, is a
+            // start of the play.
+            if (stat.bufferTimes == 1) {
+                statPlayStart();
             }
             break;
         }
@@ -262,7 +252,7 @@ void QVPlayerViewController::processState(std::uint64_t state) {
                 statPlayHeartbeat(stat.playDuration.value_or(0));
             }
             if (bottomView) {
-                bottomView->setPlay();
+                bottomView->setPause();
             }
             break;
         case kFinished:
@@ -278,11 +268,17 @@ void QVPlayerViewController::processState(std::uint64_t state) {
             break;
         case kError: {
             std::size_t tries = resolutionItems ? resolutionItems->size() : 0;
-            if (isFirstEnterPlaying && static_cast<std::size_t>(resolutionItemCount) < tries) {
+            // An address handed on is no state of the play: the next address's loading still ends the
+            // first buffering spell.
+            if (player->error() && isFirstEnterPlaying &&
+                static_cast<std::size_t>(resolutionItemCount) < tries) {
                 ++resolutionItemCount;
-                stat.lastVideoState = static_cast<std::int64_t>(state);
                 playNextResolutionItem();
-                return;
+                // With no address left the failure is the episode's, or the viewer's forced level has said
+                // so.
+                if (forceResolution || (resolutionItems && !resolutionItems->empty())) {
+                    return;
+                }
             }
             beatHeartTimerStop();
             if (!isFirstEnterPlaying) {
@@ -290,14 +286,19 @@ void QVPlayerViewController::processState(std::uint64_t state) {
             }
             ++stat.retryTimes;
             stat.bufferTimes = 0;
+            QVStatTrackerBridge::shared().bdPlayerError = 0;
+            stat.lastVideoState = static_cast<std::int64_t>(state);
+            if (!player->error()) {
+                return;
+            }
             if (isCurrentVideoLocal) {
                 statError("a0020");
-            } else if (isOrvuStreamNull == false || isOtherStreamNull == false) {
+            }
+            if (isOrvuStreamNull == false || isOtherStreamNull == false) {
                 statError("a0400");
                 isOrvuStreamNull = true;
                 isOtherStreamNull = true;
             }
-            stat.lastVideoState = static_cast<std::int64_t>(state);
             if (isCurrentVideoLocal) {
                 return;
             }
@@ -311,6 +312,19 @@ void QVPlayerViewController::processState(std::uint64_t state) {
             return;
         }
         default:
+            // Loading, and any state the player is not known to report, counts as a buffering spell.
+            // The seek toast has the place while the viewer drags.
+            if (!progressView || progressView->isHidden()) {
+                bufferView->setIsLocal(isCurrentVideoLocal);
+                bufferView->setHidden(false);
+            }
+            bufferView->start();
+            gestureView->setUserInteractionEnabled(true);
+            statPlayBlock();
+            beatHeartTimerStop();
+            if (!isFirstEnterPlaying && last != kLoading) {
+                statPlayHeartbeat(stat.playDuration.value_or(0));
+            }
             break;
     }
     stat.lastVideoState = static_cast<std::int64_t>(state);

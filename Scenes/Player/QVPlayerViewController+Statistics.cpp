@@ -1,6 +1,8 @@
 #include "Scenes/Player/QVPlayerViewController.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "Scenes/Stat/QVStatManager.h"
 #include "platform/foundation/RunLoop.h"
@@ -19,6 +21,23 @@ std::string decimal(double value) {
 // and its keys.
 std::string addressWithoutQuery(const std::string& address) {
     return address.substr(0, address.find('?'));
+}
+
+// The address as the play's first record names it: escaped whole, so that its separators are never read as
+// the record's own.
+std::string escapedAddress(const std::string& address) {
+    static constexpr const char* kKept = "-_.~[]";
+    std::string escaped;
+    for (unsigned char c : address) {
+        if (std::isalnum(c) || std::strchr(kKept, c)) {
+            escaped += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            escaped += hex;
+        }
+    }
+    return escaped;
 }
 
 }  // namespace
@@ -73,7 +92,7 @@ void QVPlayerViewController::statLogPlay(const std::string& address, const std::
 void QVPlayerViewController::statPlayInit(const std::string& address, const std::string& vtype) {
     auto& stat = QVStatManager::defaultStat();
     std::string elapsed = decimal((statNowMilliseconds() - stat.beginTime) / 1000);
-    stat.videoUrlStr = addressWithoutQuery(address);
+    stat.videoUrlStr = escapedAddress(addressWithoutQuery(address));
     statLogPlay(stat.videoUrlStr, vtype, elapsed, "init", "-");
 }
 

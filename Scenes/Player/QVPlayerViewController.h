@@ -507,7 +507,6 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     // The network-error view is on display over the player.
     bool showsNetErrorView() const;
 
-    std::optional<std::uint64_t> lastState_;
     NotificationCenter::Token routeChangeToken_ = 0;
     bool sliderFollowsPlayer() const;
 

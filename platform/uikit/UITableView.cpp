@@ -628,10 +628,15 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableVi
     CGRect row = rectForRowAtIndexPath(indexPath);
     double height = bounds().size.height;
     double offset = contentOffset().y;
+    // What lies under the top inset, and under the header its section pins there, is out of sight: a row
+    // brought to the top lands below both.
+    bool floating = style_ == UITableViewStyle::Plain && allowsHeaderViewsToFloat();
+    double covered = contentInset().top + (floating ? geometry.headerHeight : 0);
+    double uncovered = contentInset().bottom;
     if (position == UITableViewScrollPosition::None) {
-        if (CGRectGetMinY(row) < offset) {
+        if (CGRectGetMinY(row) < offset + covered) {
             position = UITableViewScrollPosition::Top;
-        } else if (CGRectGetMaxY(row) > offset + height) {
+        } else if (CGRectGetMaxY(row) > offset + height - uncovered) {
             position = UITableViewScrollPosition::Bottom;
         } else {
             return;
@@ -640,13 +645,13 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableVi
     double target = offset;
     switch (position) {
         case UITableViewScrollPosition::Top:
-            target = CGRectGetMinY(row);
+            target = CGRectGetMinY(row) - covered;
             break;
         case UITableViewScrollPosition::Middle:
             target = CGRectGetMidY(row) - height / 2;
             break;
         case UITableViewScrollPosition::Bottom:
-            target = CGRectGetMaxY(row) - height;
+            target = CGRectGetMaxY(row) - height + uncovered;
             break;
         case UITableViewScrollPosition::None:
             break;

@@ -158,13 +158,14 @@ void OvPlayer::keysLoaded(const AVURLAssetPtr& asset) {
     if (asset->statusOfValueForKey("duration") == AVKeyValueStatus::Cancelled) {
         return;
     }
-    bool durationLoaded = asset->statusOfValueForKey("duration") == AVKeyValueStatus::Loaded;
-    if (!durationLoaded) {
-        dealErrorWithMsg("asset duration : NO");
-    }
+    // One failed address is one error: observers that give up on an error (a failure report, a retry)
+    // would do so twice for an address whose two keys both failed. The playable key's error is the one
+    // that stands when both failed.
     if (asset->statusOfValueForKey("playable") != AVKeyValueStatus::Loaded) {
         dealErrorWithMsg("asset playable : NO");
-    } else if (durationLoaded) {
+    } else if (asset->statusOfValueForKey("duration") != AVKeyValueStatus::Loaded) {
+        dealErrorWithMsg("asset duration : NO");
+    } else {
         setupItem();
     }
 }

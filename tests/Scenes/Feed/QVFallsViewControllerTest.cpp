@@ -33,6 +33,7 @@
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "platform/sdk/WeiboSDK.h"
@@ -1199,6 +1200,46 @@ TEST(FeedDescription, CutsTextToTheWidthWithAnEllipsis) {
         EXPECT_EQ(text.rfind(cut.substr(0, cut.size() - 3), 0), 0u);
     }
     EXPECT_EQ(QVFallsViewController::omitWithContent(text, 1), "...");
+}
+
+}  // namespace
+
+namespace {
+
+// On a navigation stack whose translucent bar the page lies under, the first card starts below the bar,
+// and after a pull-down the list rests at (0, -64) with its first card below the bar again.
+TEST_F(FeedPage, UnderTheTranslucentBarTheFirstCardStartsBelowItAfterEveryLoad) {
+    auto page = std::make_shared<QVFallsViewController>();
+    page->channelId = 3;
+    auto navigation = UINavigationController::create(page);
+    auto window = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !page->isFirstAppear; }));
+    detail_test::drainMainQueue();
+    dismissBanner();
+    double barBottom = CGRectGetMaxY(navigation->navigationBar()->frame());
+    ASSERT_EQ(barBottom, 64);
+    auto firstCardTop = [&] {
+        window->layoutIfNeeded();
+        const auto& table = page->tableView;
+        return CGRectGetMinY(
+            table->convertRectToView(table->rectForRowAtIndexPath(NSIndexPath(0, 0)), window.get()));
+    };
+    // A grouped table's first section begins with a sliver of header.
+    EXPECT_NEAR(firstCardTop(), barBottom, 0.5);
+
+    reply("/tovik/rec", feedReply("n", 8, "r2"));
+    page->header->beginRefreshing();
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return page->feedModel->items.size() == 19 && !page->header->isRefreshing(); }));
+    // The header's way back to rest is an animation.
+    RunLoop::main().advance(1);
+    detail_test::drainMainQueue();
+    dismissBanner();
+    EXPECT_EQ(page->tableView->contentOffset().y, -64);
+    EXPECT_NEAR(firstCardTop(), barBottom, 0.5);
+    window->setHidden(true);
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include "Scenes/Comment/QVCommentList.h"
 #include "Scenes/Comment/QVWriteCommentView.h"
 #include "Scenes/ScenesRegistration.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextView.h"
 #include "tests/Scenes/Player/PlayPageTestSupport.h"
 
 namespace {
@@ -169,6 +172,33 @@ TEST_F(PlayPageCommentLogin, TheTableHeadsTheHotAndTheLatestCommentsEachWithItsG
     ASSERT_TRUE(first);
     EXPECT_EQ(first->categoryView->categoryLabel->text(), "最新评论");
     EXPECT_FALSE(first->categoryView->isHidden());
+}
+
+}  // namespace
+
+namespace {
+
+// Switched to writing, the comment bar rides on the keyboard, so what is typed stays in sight; it goes
+// back down with the keyboard.
+TEST_F(PlayPageCommentLogin, TheCommentBarRidesOnTheKeyboard) {
+    UserDefaults::standardUserDefaults()->setBool(false, "comment state");
+    showOnStack();
+    NotificationCenter::defaultCenter().postNotificationName(QVLoginNotification, {}, {});
+    const auto& bar = page->writeCommentView;
+    ASSERT_TRUE(bar);
+    auto barBottom = [&] {
+        window->layoutIfNeeded();
+        return CGRectGetMaxY(bar->convertRectToView(bar->bounds(), window.get()));
+    };
+    EXPECT_EQ(barBottom(), 667);
+    bar->selectButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(bar->commentTextView->isFirstResponder());
+    ASSERT_TRUE(UIKeyboard::shared().isVisible());
+    EXPECT_EQ(barBottom(), CGRectGetMinY(UIKeyboard::shared().frame()));
+    bar->commentTextView->resignFirstResponder();
+    pass(1);
+    EXPECT_EQ(barBottom(), 667);
+    UserDefaults::standardUserDefaults()->setBool(false, "comment state");
 }
 
 }  // namespace

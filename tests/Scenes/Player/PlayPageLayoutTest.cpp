@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Scenes/Comment/QVWriteCommentView.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
 #include "Scenes/Player/Views/QVPlayerReplayView.h"
@@ -87,6 +88,23 @@ TEST_F(PlayPageLayout, RotateButtonTurnsToFullSizeAndTheBackButtonReturns) {
     EXPECT_EQ(page->playerView->frame(), CGRectMake(0, 20, 375, 375 * 0.5625));
     EXPECT_FALSE(page->bottomView->isFullscreen());
     EXPECT_TRUE(page->lockButton->isHidden());
+}
+
+// The comment input bar goes with the full size, and comes back once the half size has settled in a
+// portrait status bar.
+TEST_F(PlayPageLayout, TheCommentBarLeavesWithTheFullSizeAndReturnsInPortrait) {
+    show();
+    pass(0.4);
+    const auto& bar = page->writeCommentView;
+    EXPECT_FALSE(bar->isHidden());
+    page->bottomView->rotateButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    pass(0.1 + 0.3);
+    EXPECT_TRUE(bar->isHidden());
+    page->topView->backButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    pass(0.1);
+    EXPECT_TRUE(bar->isHidden()) << "the half size has not settled";
+    pass(0.3);
+    EXPECT_FALSE(bar->isHidden());
 }
 
 // The video view is pinned to the player area, so it takes the landscape window whether it is the first

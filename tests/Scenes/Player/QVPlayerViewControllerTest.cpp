@@ -118,6 +118,11 @@ class PlayerScreenTest : public player_test::PlayPageTestBase {
         screen->midArray = {"x1", "x2"};
         screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
         screen->isFirstEnterPlaying = false;
+        failAddress();
+    }
+    void failAddress() {
+        screen->player->setError(
+            Error::make(OvPlayer::kErrorDomain, 0, {{OvPlayer::kErrorMessageKey, "gone"}}));
         screen->processState(QVPlayerViewController::kError);
     }
 
@@ -197,15 +202,16 @@ TEST_F(PlayerScreenTest, ErrorAtFirstStartMovesToTheNextAddress) {
                                              *URL::URLWithString(media->url("b.m3u8"))})};
     screen->playNextResolutionItem();
     EXPECT_EQ(screen->player->videoUrl()->absoluteString(), media->url("a.m3u8"));
-    screen->processState(QVPlayerViewController::kError);
+    auto before = QVStatManager::defaultStat().lastVideoState;
+    failAddress();
     EXPECT_EQ(screen->player->videoUrl()->absoluteString(), media->url("b.m3u8"));
     EXPECT_EQ(screen->resolutionItemCount, 1);
-    EXPECT_EQ(QVStatManager::defaultStat().lastVideoState, 99);
+    EXPECT_EQ(QVStatManager::defaultStat().lastVideoState, before)
+        << "the error handed on was not the play's";
 }
 
-// The player tells one address's failure more than once (its length and its playability fail together),
-// and those reports reach the page after it has moved on: only the address that plays now may fail. An
-// episode whose last address fails still says so.
+// The player's reports of an address reach the page after it may have moved on: only the address that plays
+// now may fail. An episode whose last address fails still says so.
 TEST_F(PlayerScreenTest, LateFailureOfAReplacedAddressIsIgnored) {
     struct Case {
         std::vector<std::string> addresses;
@@ -285,7 +291,7 @@ TEST_F(PlayerScreenTest, OutsideSiteFailureReportsAndRetriesOnceAfterTwoSeconds)
 
     // The retry is used: the next failure stops and says so.
     screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
-    screen->processState(QVPlayerViewController::kError);
+    failAddress();
     EXPECT_EQ(errorText(), "暂时无法播放该视频");
 }
 
@@ -318,12 +324,17 @@ TEST_F(PlayerScreenTest, PlayStartRecordsNeverCarryTheRemoteAddressOrItsKeys) {
     const auto& records = QVStatManager::defaultStat().records;
     ASSERT_EQ(records.size(), 2u) << "one server play record and one tracker event";
     for (const auto& record : records) {
-        EXPECT_EQ(record.value("pageid"), "http://127.0.0.1:6990/play");
+        // Escaped whole, as the first record of a play names its address.
+        EXPECT_EQ(record.value("pageid"), "http%3A%2F%2F127.0.0.1%3A6990%2Fplay");
         EXPECT_EQ(record.value("ac"), "init");
     }
     EXPECT_EQ(records[1].type, 8);
     EXPECT_TRUE(records[1].tracker);
     EXPECT_EQ(QVStatManager::defaultStat().videoUrlStr.find("secret"), std::string::npos);
+    // Brackets and dots stay; every separator, a space and other letters are escaped.
+    screen->statPlayInit("http://127.0.0.1/a[1](2) 剧,x=y;z+w!@$'*.m3u8", "unknown");
+    EXPECT_EQ(QVStatManager::defaultStat().videoUrlStr,
+              "http%3A%2F%2F127.0.0.1%2Fa[1]%282%29%20%E5%89%A7%2Cx%3Dy%3Bz%2Bw%21%40%24%27%2A.m3u8");
 }
 
 }  // namespace
@@ -520,6 +531,49 @@ TEST_F(PlayerScreenTest, HistoryOfAnAlbumFromTheDownloadsTakesTheDownloadsLabel)
         EXPECT_EQ(rows.front()->history()->label, local ? "本地缓存" : "电视剧");
     }
     CoreDataStack::cleanUp();
+}
+
+}  // namespace
+
+namespace {
+
+// An episode of another site whose two addresses are both gone: the page tries the second, reports the
+// stream once, resolves the episode once more two seconds later, and when that fails too opens the episode's
+// web page, once.
+TEST_F(PlayerScreenTest, OutsideSiteEpisodeThatCannotPlayIsReportedAndRetriedOnce) {
+    QVDetailsParameterData data;
+    data.gaid = "outside2";
+    data.cid = 2;
+    // The episode's addresses are resolved on the devserver.
+    TovikAPI::sharedInstance()._hosts->securityPlay = server().baseURL();
+    screen = std::make_shared<QVPlayerViewController>();
+    screen->parameterData = data;
+    auto navigation = UINavigationController::create(screen);
+    screen->view()->setFrame(CGRect{0, 0, 375, 667});
+    screen->viewWillAppear(false);
+    auto reports = [&] { return server().requestsFor("/tovik/streamupdate").size(); };
+    auto fetches = [&] { return server().requestsFor("/tovik/geturl").size(); };
+    auto web = [&] {
+        return std::dynamic_pointer_cast<QVWebViewController>(navigation->topViewController());
+    };
+    ASSERT_TRUE(waitFor([&] { return reports() >= 1; }));
+    // Whatever the player still had to say about the failed addresses has been said.
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(reports(), 1u);
+    // The network's first word may start the episode a second time before the page has an address.
+    auto resolved = fetches();
+    auto report = detail_test::decodeQuery(server().requestsFor("/tovik/streamupdate").front().query);
+    EXPECT_EQ(report["eid"], "77");
+    RunLoop::main().advance(2.1);
+    ASSERT_TRUE(waitFor([&] { return web() != nullptr; }));
+    EXPECT_EQ(web()->url, server().baseURL() + "/dev/page/ext1");
+    RunLoop::main().runFor(0.5);
+    RunLoop::main().advance(2.1);
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(reports(), 1u);
+    EXPECT_EQ(fetches(), resolved + 1) << "one retry";
+    EXPECT_EQ(navigation->viewControllers().size(), 2u) << "the web page opens once";
+    TovikAPI::sharedInstance()._hosts->securityPlay.clear();
 }
 
 }  // namespace

@@ -250,6 +250,52 @@ TEST_F(UITableViewTest, ScrollPositions) {
     EXPECT_EQ(reports.size(), 1u);
 }
 
+// A row brought to the top lands below the header its section pins there and below the top inset, where
+// it can be seen and tapped; a grouped table pins no header.
+TEST_F(UITableViewTest, TopPositionLeavesTheRowUncoveredByThePinnedHeaderAndTheInset) {
+    source->rows = {60, 60};
+    source->headerHeight = 30;
+    source->headerTitles = {{0, "1-60"}, {1, "61-120"}};
+    struct Case {
+        UITableViewStyle style;
+        double insetTop;
+        UITableViewScrollPosition position;
+        double startOffset;
+        double expected;
+    };
+    // Row 3 of section 1 starts at 30 + 60 * 44 + 30 + 3 * 44 = 2832.
+    const Case cases[] = {
+        {UITableViewStyle::Plain, 0, UITableViewScrollPosition::Top, 0, 2832 - 30},
+        {UITableViewStyle::Plain, 64, UITableViewScrollPosition::Top, 0, 2832 - 30 - 64},
+        // Under the pinned header the row is out of sight: it is brought down below it.
+        {UITableViewStyle::Plain, 0, UITableViewScrollPosition::None, 2832 - 10, 2832 - 30},
+        {UITableViewStyle::Plain, 0, UITableViewScrollPosition::None, 2832 - 40, 2832 - 40},
+        {UITableViewStyle::Grouped, 0, UITableViewScrollPosition::Top, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto list = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 440), c.style);
+        list->registerClass<CountingTableCell>("cell");
+        list->setDataSource(source);
+        list->setDelegate(source);
+        list->setContentInset({c.insetTop, 0, 0, 0});
+        list->layoutIfNeeded();
+        list->setContentOffset({0, c.startOffset});
+        list->layoutIfNeeded();
+        CGRect row = list->rectForRowAtIndexPath({1, 3});
+        double expected = c.style == UITableViewStyle::Grouped ? CGRectGetMinY(row) : c.expected;
+        list->scrollToRowAtIndexPath({1, 3}, c.position, false);
+        list->layoutIfNeeded();
+        EXPECT_EQ(list->contentOffset().y, expected) << c.insetTop << " from " << c.startOffset;
+        if (c.style == UITableViewStyle::Plain) {
+            auto shown = list->headerViewForSection(1);
+            ASSERT_TRUE(shown);
+            CGRect header = shown->frame();
+            EXPECT_LE(CGRectGetMaxY(header), CGRectGetMinY(row)) << "the header covers the row";
+            EXPECT_EQ(CGRectGetMinY(header), list->contentOffset().y + c.insetTop) << "the header is pinned";
+        }
+    }
+}
+
 TEST_F(UITableViewTest, BatchUpdatesMoveCellsAndKeepHeights) {
     source->rows = {3, 2};
     auto row1 = table->cellForRowAtIndexPath({0, 1});
