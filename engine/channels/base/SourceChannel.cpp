@@ -177,10 +177,11 @@ bool SourceChannel::open() {
     requestSchedule_ = std::make_shared<BlockRequestSchedule>(*this);
     // Every range request to a CDN node carries the engine signature, as the play address does.
     std::weak_ptr<SourceChannel> signer = weak_from_this();
-    nodePool_->signUrl = [signer](core::tarnel::Url& url) {
-        if (auto channel = signer.lock())
-            channel->signQuery(url.query);
-    };
+    if (nodePool_)
+        nodePool_->signUrl = [signer](core::tarnel::Url& url) {
+            if (auto channel = signer.lock())
+                channel->signQuery(url.query);
+        };
 
     opened = true;
     answered = false;
