@@ -630,7 +630,9 @@ int32_t Channel::scheduleStable(int64_t at, int64_t first) {
                 if (piece.completedTime >= 1)
                     continue;
                 const int64_t hold = (piece.size < 1 ? urgentSize : urgentSize / 2) * 1000000;
-                if (piece.receiveStartTime > 0 && piece.receiveByStable && piece.receiveStartTime + hold > at)
+                if (piece.receiveStartTime > 0 && piece.receiveByStable &&
+                    (piece.receiveStartTime + hold > at ||
+                     (piece.size < 1 && stableStillReceiving(at, hold, segment.id))))
                     continue;
                 if (piece.size > 0 && segment.size > 0)
                     offset += static_cast<int64_t>(static_cast<double>(segment.duration) *

@@ -717,6 +717,8 @@ bool Session::onHttpDownloadData(core::tarnel::HttpDownloader* client) {
         takeServerAddress(*client);
     if (client->responseCode < 200 || client->responseCode > 299)
         return false;
+    if (client->totalBytes > requestBytes)
+        lastDataTime_ = now();
     requestBytes = client->totalBytes;
     if (requestBytes > 2000 && client->speed > 0)
         speed = client->speed;

@@ -79,6 +79,10 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
         const std::vector<base::MessageRequest>& pieces) override;
     int64_t getSpeed() const override { return speed; }
     int64_t updateSpeed(int64_t now, bool busy) override;
+    int64_t lastDataTime() const override { return lastDataTime_; }
+    int64_t receivingSegment() const override {
+        return current_.active && lastDataTime_ >= requestStartTime ? current_.segmentId : -1;
+    }
 
     bool onHttpDownloadData(core::tarnel::HttpDownloader* client) override;
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
@@ -169,6 +173,8 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     // Bad answers in a row from this node, and when it may be asked again.
     int32_t nodeFailures_ = 0;
     int64_t nodeNotBefore_ = 0;
+    // When the current range's body last grew.
+    int64_t lastDataTime_ = 0;
 };
 
 }  // namespace protocol::cdn
