@@ -312,7 +312,9 @@ void Channel::schedule(bool shareOnly) {
 
     const double ratio = context_->downloadSpeedRatio;
     int64_t playTime = downloadStartTime_ > 0 ? (at - downloadStartTime_) / 1000 : 0;
-    if (ratio > 0)
+    // Play moves on at least at its own pace, as the window looks at least one span ahead: a ratio far
+    // below 1 (1e-3, or one that rounds to nothing) would hold the task, and its slot, for good.
+    if (ratio > 1)
         playTime = static_cast<int64_t>(static_cast<double>(playTime) * ratio);
     if (meta.dataSize > 0 && receivedBytes() * 99 / meta.dataSize > 95 && ratio < 100)
         playTime *= 100;
