@@ -25,6 +25,7 @@
 #include "tests/support/IoLoop.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TsPieces.h"
 
 namespace {
 
@@ -203,7 +204,10 @@ class CdnSessionTest : public ::testing::Test {
         std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n";
         for (int i = 0; i < kPieces; ++i)
             text += "#EXT-ORVU-CKS:TN=" + std::to_string(kFirstPieceId + i) +
-                    ",SZ=" + std::to_string(kPieceSize) + ",CKS=0\n";
+                    ",SZ=" + std::to_string(kPieceSize) + ",CKS=" +
+                    std::to_string(testing_support::tsPieceChecksum(
+                        segmentBytes().substr(static_cast<size_t>(i * kPieceSize), kPieceSize))) +
+                    "\n";
         return text + tags + url + "\n#EXT-X-ENDLIST\n";
     }
     std::string cdnUrl(const std::string& target) const {
