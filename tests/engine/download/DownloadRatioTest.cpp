@@ -51,7 +51,8 @@ TEST_P(DownloadRatioTest, ARatioBelowOneStillEnds) {
 
     const fs::path downloads = home.path() / "downloads";
     fs::create_directories(downloads);
-    testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1", home.path() / "data",
+    testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
+                                       home.path() / "data",
                                        testing_support::downloadEngineParams(downloads));
     ASSERT_GT(engine.port, 0);
     const fs::path item = downloads / "slow";
@@ -76,7 +77,8 @@ TEST_P(DownloadRatioTest, ARatioBelowOneStillEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Ratios, DownloadRatioTest,
                          ::testing::Values(RatioCase{"Half", "0.5"}, RatioCase{"JustBelowOne", "0.99"},
-                                           RatioCase{"AThousandth", "0.001"}, RatioCase{"Vanishing", "1e-320"}),
+                                           RatioCase{"AThousandth", "0.001"},
+                                           RatioCase{"Vanishing", "1e-320"}),
                          [](const ::testing::TestParamInfo<RatioCase>& info) {
                              return std::string(info.param.name);
                          });

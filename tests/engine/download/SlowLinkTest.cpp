@@ -32,7 +32,8 @@ class SlowLinkTest : public ::testing::Test {
             SKIP_FOR_MISSING_TOOL() << "needs nginx";
         const fs::path vod = home_.path() / "cdn";
         fs::create_directories(vod);
-        std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n";
+        std::string playlist =
+            "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n";
         for (int i = 0; i < 2; ++i) {
             segments_.push_back(testing_support::tsPatternSegment(i, kSlowSegmentBytes));
             testing_support::writeFile(vod / ("slow" + std::to_string(i) + ".ts"), segments_.back());
@@ -73,7 +74,8 @@ TEST_F(SlowLinkTest, ADownloadOfUnsizedSegmentsThatTakeLongerThanTheSilenceLimit
     const fs::path downloads = home_.path() / "downloads";
     fs::create_directories(downloads);
     testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
-                                       home_.path() / "data", testing_support::downloadEngineParams(downloads));
+                                       home_.path() / "data",
+                                       testing_support::downloadEngineParams(downloads));
     ASSERT_GT(engine.port, 0);
     const fs::path item = downloads / "slow";
     const auto added = engine.get("/download/add?enc=raw&downloadtype=1&mediatype=m3u8&url=" +

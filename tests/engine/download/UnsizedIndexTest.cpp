@@ -101,7 +101,8 @@ TEST_P(UnsizedIndexTest, AnUnrecordedSegmentFileIsTrustedOnlyWhereThisWriterRena
         const json::Value& list = root["state"]["resources"];
         return list.size() == 1 ? list[0u]["stateName"].asString() : std::string();
     };
-    ASSERT_TRUE(testing_support::pollUntil([&] { return stateName() == "finished"; }, std::chrono::seconds(60)))
+    ASSERT_TRUE(
+        testing_support::pollUntil([&] { return stateName() == "finished"; }, std::chrono::seconds(60)))
         << engine.get("/state/downloads").body;
     EXPECT_EQ(cdn.requestsFor("/seg0.ts").size(), 0u);
     EXPECT_EQ(cdn.requestsFor("/seg1.ts").size(), wanted.fetchedAgain ? 1u : 0u);
