@@ -531,7 +531,7 @@ void Session::startRange(const std::string& target) {
         downloader_ = std::make_shared<core::tarnel::HttpDownloader>(manager->ioService, this);
     }
     current_.active = true;
-    current_.refused = false;
+    current_.badPieces = 0;
     current_.deliveredBytes = 0;
     current_.deliveredCount = 0;
     current_.rangeStart = -1;
@@ -676,7 +676,7 @@ void Session::deliver(const core::tarnel::HttpDownloader& downloader,
                       std::vector<base::MessageResponse>& responses) {
     const std::string& body = downloader.responseBody;
     const int64_t base = bodyOffset(downloader);
-    if (base < 0 || current_.refused)
+    if (base < 0)
         return;
     int64_t position = current_.deliveredBytes;
     for (size_t i = static_cast<size_t>(current_.deliveredCount); i < current_.pieces.size(); ++i) {
@@ -687,9 +687,9 @@ void Session::deliver(const core::tarnel::HttpDownloader& downloader,
             position = piece.offset;
         if (static_cast<int64_t>(body.size()) < position + piece.size + base)
             break;
-        // Bytes the playlist's checksum refuses are this node's bad answer, like a body cut short: taken
-        // as a good one, the channel refused them and asked the node again at once, for good, while
-        // the players waiting for the segment heard nothing.
+        // Bytes the playlist's checksum refuses go back as a failed piece, and make the answer a bad one
+        // of this node: taken as good, the channel refused them and asked the node again at once, for
+        // good, while the players waiting for the segment heard nothing.
         if (piece.completedTime == 0 && pool_.enviroment.verifyPiece &&
             !meta().verifyPiece(piece, body.data() + position + base, static_cast<size_t>(piece.size))) {
             core::common::Log::error(
@@ -697,10 +697,14 @@ void Session::deliver(const core::tarnel::HttpDownloader& downloader,
                 "channel(%s)",
                 __LINE__, typeName(), static_cast<long>(piece.id), static_cast<long>(current_.segmentId),
                 address.c_str(), meta().channelName.c_str());
-            current_.refused = true;
-            break;
-        }
-        if (piece.completedTime == 0) {
+            base::MessageResponse failed;
+            failed.segmentId = current_.segmentId;
+            failed.pieceId = piece.id;
+            failed.pieceType = piece.type;
+            responses.push_back(std::move(failed));
+            piece.completedTime = std::max<int64_t>(now(), 1);
+            current_.badPieces += 1;
+        } else if (piece.completedTime == 0) {
             base::MessageResponse response;
             response.segmentId = current_.segmentId;
             response.pieceId = piece.id;
@@ -827,6 +831,8 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
                 __LINE__, typeName(), address.c_str(), static_cast<int>(body.size()), current_.deliveredCount,
                 meta().channelName.c_str());
             appendUnfinished(current_, static_cast<size_t>(current_.deliveredCount), responses);
+            noteBadAnswer(true);
+        } else if (current_.badPieces > 0) {
             noteBadAnswer(true);
         } else {
             nodeFailures_ = 0;

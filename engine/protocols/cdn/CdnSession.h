@@ -41,8 +41,8 @@ struct RangeGroup {
     int32_t rangeLength = 0;
     int32_t deliveredBytes = 0;
     int32_t deliveredCount = 0;
-    // A piece of the answer failed its checksum: nothing from there on is handed over.
-    bool refused = false;
+    // Pieces of the answer that failed their checksum, handed back as failed.
+    int32_t badPieces = 0;
     std::string url;
     int64_t firstIndex = 0;
     int64_t lastIndex = 0;

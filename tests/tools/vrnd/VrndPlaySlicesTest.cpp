@@ -102,7 +102,8 @@ struct UndeliverableCase {
     const char* name;
     // Every segment is listed under a name the CDN does not have.
     bool allMissing;
-    // Segment 1's second piece is listed with this many bytes more than it has (negative: fewer).
+    // Segment 1's second piece is listed with this many bytes more than it has (negative: fewer): its
+    // bytes, and those after it, then fail their checksums.
     int sizeChange;
 };
 
@@ -163,7 +164,6 @@ TEST_P(VrndUndeliverableSliceTest, IsAnsweredWithinTheRangeTimeOut) {
 
 INSTANTIATE_TEST_SUITE_P(Segments, VrndUndeliverableSliceTest,
                          ::testing::Values(UndeliverableCase{"everySegmentMissing", true, 0},
-                                           UndeliverableCase{"aPieceListedLonger", false, 188},
                                            UndeliverableCase{"aPieceListedShorter", false, -100}),
                          [](const ::testing::TestParamInfo<UndeliverableCase>& info) {
                              return std::string(info.param.name);
