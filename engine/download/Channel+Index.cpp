@@ -28,6 +28,8 @@ using Int64 = json::Value::Int64;
 
 namespace {
 
+constexpr const char* kRenamedWholesKey = "renamedWholes";
+
 // Reads at most the index limit of `path`; an index cut there does not parse.
 bool readIndexFile(const std::string& path, json::Value& root, int line) {
     File file;
@@ -68,14 +70,15 @@ std::string idRuns(const std::vector<int64_t>& ids) {
 // Where the playlist gives every piece's size the writer sizes the file first and fills it piece by
 // piece, in any order, so only the pieces' checksums tell; a segment of unknown size comes in one write
 // that reaches the file's name only whole (and nothing sizes its file before), so any bytes there are
-// all of it.
+// all of it, but only in a folder this writer kept (`renamedWholes`): one written in place (another
+// writer's, or a torn write of an older build) may hold any part of it, and nothing can tell which.
 bool holdsWholeSegment(const core::tarnel::MetaData& meta, const core::tarnel::MetaSegment& segment,
-                       const std::string& path, int64_t fileSize) {
+                       const std::string& path, int64_t fileSize, bool renamedWholes) {
     const auto& pieces = segment.pieces;
     if (pieces.empty() || fileSize <= 0)
         return false;
     if (Channel::arrivesInOneAnswer(segment))
-        return true;
+        return renamedWholes;
     const bool checkable =
         std::all_of(pieces.begin(), pieces.end(),
                     [](const core::tarnel::MetaPiece& piece) { return piece.size > 0 && !piece.wild; });
@@ -129,6 +132,8 @@ bool Channel::saveIndex(const std::string& reason) {
     root["version"] = json::Value("0.1");
     root["saveTime"] = json::Value(static_cast<Int64>(core::common::getTimeOfDay()));
     root["taskId"] = json::Value(taskid);
+    // Tells a later load that a whole segment of unknown size found at its name was renamed there whole.
+    root[kRenamedWholesKey] = json::Value(true);
     statData_->writeBrief(root["stat"]);
     std::vector<int64_t> finished;
     std::vector<int64_t> unfinished;
@@ -238,13 +243,14 @@ bool Channel::loadIndex() {
     std::string found;
     bool leading = true;
     const int64_t loadedAt = core::common::getCurrentTime();
+    const bool renamedWholes = root[kRenamedWholesKey].asBool();
     for (auto& segment : metaData_->segments) {
         std::string path = itemDirectory_ + "/" + std::to_string(segment.id) + ".ts";
         File::normalizePath(path);
         core::common::FileInfo info;
         const bool present = File::getInfo(path, info);
         if (present && segment.completedTime < 1 &&
-            holdsWholeSegment(*metaData_, segment, path, static_cast<int64_t>(info.size))) {
+            holdsWholeSegment(*metaData_, segment, path, static_cast<int64_t>(info.size), renamedWholes)) {
             for (auto& piece : segment.pieces)
                 piece.completedTime = loadedAt;
             if (segment.size <= 0)

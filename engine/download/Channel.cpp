@@ -312,7 +312,9 @@ void Channel::schedule(bool shareOnly) {
 
     const double ratio = context_->downloadSpeedRatio;
     int64_t playTime = downloadStartTime_ > 0 ? (at - downloadStartTime_) / 1000 : 0;
-    if (ratio > 0)
+    // Play moves on at least at its own pace, as the window looks at least one span ahead: a ratio far
+    // below 1 (1e-3, or one that rounds to nothing) would hold the task, and its slot, for good.
+    if (ratio > 1)
         playTime = static_cast<int64_t>(static_cast<double>(playTime) * ratio);
     if (meta.dataSize > 0 && receivedBytes() * 99 / meta.dataSize > 95 && ratio < 100)
         playTime *= 100;
@@ -630,7 +632,9 @@ int32_t Channel::scheduleStable(int64_t at, int64_t first) {
                 if (piece.completedTime >= 1)
                     continue;
                 const int64_t hold = (piece.size < 1 ? urgentSize : urgentSize / 2) * 1000000;
-                if (piece.receiveStartTime > 0 && piece.receiveByStable && piece.receiveStartTime + hold > at)
+                if (piece.receiveStartTime > 0 && piece.receiveByStable &&
+                    (piece.receiveStartTime + hold > at ||
+                     (piece.size < 1 && stableStillReceiving(at, hold, segment.id))))
                     continue;
                 if (piece.size > 0 && segment.size > 0)
                     offset += static_cast<int64_t>(static_cast<double>(segment.duration) *

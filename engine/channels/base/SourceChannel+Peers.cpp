@@ -389,7 +389,11 @@ void SourceChannel::checkPeerTimeouts(int64_t at) {
     for (const auto& peer : std::list<std::shared_ptr<Peer>>(stablePeers)) {
         if (peer->pendingRequestCount <= 0)
             continue;
-        const bool silent = peer->lastRequestTime < at - limit + grace;
+        // Bytes on their way count as life: a segment of unknown size sends no message until it is
+        // whole, and one that needs longer than the limit would otherwise be cut and begun again for good.
+        const int64_t heard =
+            std::max(peer->lastRequestTime, peer->session ? peer->session->lastDataTime() : 0);
+        const bool silent = heard < at - limit + grace;
         // A peer still asked for the urgent segment or later ones is not behind, whatever segment its
         // requests began with.
         const bool behind = peer->requestedSegmentId >= 0 && peer->requestedSegmentId < urgentSegmentId &&
@@ -744,6 +748,13 @@ void SourceChannel::sendRequests(const std::shared_ptr<Peer>& peer, protocol::ba
     peer->countSentMessage(message);
     peer->session->sendMessage(message);
     message.requests.clear();
+}
+
+bool SourceChannel::stableStillReceiving(int64_t at, int64_t hold, int64_t segmentId) const {
+    return std::any_of(stablePeers.begin(), stablePeers.end(), [&](const std::shared_ptr<Peer>& peer) {
+        return peer->session && peer->session->receivingSegment() == segmentId &&
+               peer->session->lastDataTime() + hold > at;
+    });
 }
 
 std::shared_ptr<Peer> SourceChannel::firstIdleStablePeer() const {

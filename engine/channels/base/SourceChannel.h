@@ -177,6 +177,9 @@ class SourceChannel : public Channel,
     // Reopens the manager after the retry time.
     void armRetry(const std::shared_ptr<protocol::base::Manager>& manager);
     std::shared_ptr<Peer> firstIdleStablePeer() const;
+    // Whether a stable session is receiving the segment's bytes, the last of them less than `hold` µs
+    // ago: a piece of unknown size comes whole in one answer, which may take longer than its hold.
+    bool stableStillReceiving(int64_t now, int64_t hold, int64_t segmentId) const;
     std::shared_ptr<Peer> findOtherPeer(int32_t pieceType, int64_t pieceId) const;
     void countUrgentIncomplete();
     // Finds the urgent segment's index and the end of the urgent window (the context's urgent size from

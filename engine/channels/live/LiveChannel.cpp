@@ -615,7 +615,8 @@ int32_t Channel::scheduleStablePeer(int64_t urgent) {
                 continue;
             const int64_t hold = piece.size == 0 ? urgentSize : urgentSize / 2;
             if (piece.receiveByStable && piece.receiveStartTime > 0 &&
-                piece.receiveStartTime + hold * 1000000 > at) {
+                (piece.receiveStartTime + hold * 1000000 > at ||
+                 (piece.size < 1 && stableStillReceiving(at, hold * 1000000, segment.id)))) {
                 inFlight = true;
                 break;
             }

@@ -247,7 +247,8 @@ bool Channel::requestStablePieces(int64_t at, const std::shared_ptr<logic::base:
             continue;
         const int64_t hold = piece.size < 1 ? urgentSize : urgentSize / 2;
         if (piece.receiveStartTime > 0 && piece.receiveByStable &&
-            at < piece.receiveStartTime + hold * 1000000)
+            (at < piece.receiveStartTime + hold * 1000000 ||
+             (piece.size < 1 && stableStillReceiving(at, hold * 1000000, segment.id))))
             return false;
         if (piece.size > 0 && segment.size > 0 && segment.duration > 0)
             offset += segment.duration * piece.size / segment.size * 1000;

@@ -41,6 +41,11 @@ class Session : public std::enable_shared_from_this<Session> {
     virtual int64_t updateSpeed(int64_t now, bool busy);
     virtual bool isConnected() const { return connected; }
     virtual bool isStable() const;
+    // When bytes of a requested piece last arrived (the channel's clock, µs), though no piece may be
+    // whole yet, and the segment they belong to; 0 and -1 when the session does not tell. A stable
+    // session receiving them is not silent.
+    virtual int64_t lastDataTime() const { return 0; }
+    virtual int64_t receivingSegment() const { return -1; }
 
     int32_t getProtocolType() const;
     const char* getProtocolName() const;

@@ -17,6 +17,7 @@
 #include "engine/protocols/base/Protocol.h"
 #include "engine/protocols/cdn/CdnManager.h"
 #include "engine/transport/Context.h"
+#include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
 #include "engine/transport/http/HttpDownloader.h"
 #include "engine/transport/http/HttpRedaction.h"
@@ -28,17 +29,20 @@ namespace {
 
 constexpr const char* kRangeTag = "cdn::range-data";
 constexpr const char* kMetaTag = "cdn::meta";
-// Failed range answers are reported at most once per this many µs after the tenth report.
+// Other nodes are woken by a failed range answer at most once per this many µs after the tenth.
 constexpr int64_t kFailureReportQuiet = 5000000;
 // Waits (µs) after a bad answer, doubled with every further one: a node that answers badly is not
-// asked again at once, nor is a segment it served badly; neither waits longer than the cap.
+// asked again at once, nor is a segment it served badly; neither waits longer than its cap. The node's
+// wait stays short: it comes between the tries of every segment, and where every segment fails a long
+// one held each player waiting for a segment's give-up for minutes.
 constexpr int64_t kNodeBackoff = 250000;
+constexpr int64_t kNodeBackoffCap = 1000000;
 constexpr int64_t kSegmentBackoff = 1000000;
-constexpr int64_t kBackoffCap = 16000000;
+constexpr int64_t kSegmentBackoffCap = 16000000;
 
-int64_t backoff(int64_t first, int32_t failures) {
+int64_t backoff(int64_t first, int32_t failures, int64_t cap) {
     const int32_t doublings = std::min(std::max(failures - 1, 0), 16);
-    return std::min(first << doublings, kBackoffCap);
+    return std::min(first << doublings, cap);
 }
 
 base::MessageResponse failedPiece() {
@@ -527,6 +531,7 @@ void Session::startRange(const std::string& target) {
         downloader_ = std::make_shared<core::tarnel::HttpDownloader>(manager->ioService, this);
     }
     current_.active = true;
+    current_.badPieces = 0;
     current_.deliveredBytes = 0;
     current_.deliveredCount = 0;
     current_.rangeStart = -1;
@@ -621,13 +626,13 @@ bool Session::segmentFailed(int64_t segmentId) const {
 void Session::noteBadAnswer(bool answered) {
     const int64_t at = now();
     nodeFailures_ += 1;
-    nodeNotBefore_ = at + backoff(kNodeBackoff, nodeFailures_);
+    nodeNotBefore_ = at + backoff(kNodeBackoff, nodeFailures_, kNodeBackoffCap);
     // A node that cannot be reached fails the segment as surely as one that answers it badly: asked
     // for good, the players waiting for the segment would never hear of it.
     auto& retry = retries_[current_.segmentId];
     retry.tries += 1;
     retry.answered = retry.answered || answered;
-    retry.notBefore = at + backoff(kSegmentBackoff, retry.tries);
+    retry.notBefore = at + backoff(kSegmentBackoff, retry.tries, kSegmentBackoffCap);
     if (retry.tries < kMaxSegmentTries)
         return;
     if (!retry.answered)
@@ -682,7 +687,24 @@ void Session::deliver(const core::tarnel::HttpDownloader& downloader,
             position = piece.offset;
         if (static_cast<int64_t>(body.size()) < position + piece.size + base)
             break;
-        if (piece.completedTime == 0) {
+        // Bytes the playlist's checksum refuses go back as a failed piece, and make the answer a bad one
+        // of this node: taken as good, the channel refused them and asked the node again at once, for
+        // good, while the players waiting for the segment heard nothing.
+        if (piece.completedTime == 0 && pool_.enviroment.verifyPiece &&
+            !meta().verifyPiece(piece, body.data() + position + base, static_cast<size_t>(piece.size))) {
+            core::common::Log::error(
+                "protocol::cdn::Session(%d)::[%s]Piece(%ld) of segment(%ld) fails its checksum, from(%s), "
+                "channel(%s)",
+                __LINE__, typeName(), static_cast<long>(piece.id), static_cast<long>(current_.segmentId),
+                address.c_str(), meta().channelName.c_str());
+            base::MessageResponse failed;
+            failed.segmentId = current_.segmentId;
+            failed.pieceId = piece.id;
+            failed.pieceType = piece.type;
+            responses.push_back(std::move(failed));
+            piece.completedTime = std::max<int64_t>(now(), 1);
+            current_.badPieces += 1;
+        } else if (piece.completedTime == 0) {
             base::MessageResponse response;
             response.segmentId = current_.segmentId;
             response.pieceId = piece.id;
@@ -717,6 +739,8 @@ bool Session::onHttpDownloadData(core::tarnel::HttpDownloader* client) {
         takeServerAddress(*client);
     if (client->responseCode < 200 || client->responseCode > 299)
         return false;
+    if (client->totalBytes > requestBytes)
+        lastDataTime_ = now();
     requestBytes = client->totalBytes;
     if (requestBytes > 2000 && client->speed > 0)
         speed = client->speed;
@@ -808,6 +832,8 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
                 meta().channelName.c_str());
             appendUnfinished(current_, static_cast<size_t>(current_.deliveredCount), responses);
             noteBadAnswer(true);
+        } else if (current_.badPieces > 0) {
+            noteBadAnswer(true);
         } else {
             nodeFailures_ = 0;
             retries_.erase(current_.segmentId);
@@ -824,13 +850,15 @@ bool Session::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             // Other nodes get ready to take over.
             if (auto* cdn = dynamic_cast<Manager*>(manager))
                 cdn->wakeIdleSessions();
-            std::vector<base::MessageResponse> responses;
-            appendUnfinished(current_, 0, responses);
             failureReports += 1;
             lastFailureReportTime = at;
-            if (!responses.empty())
-                report(std::move(responses));
         }
+        // The pieces go back to the channel however often answers fail: held back, they stayed asked
+        // of this node until its silence limit, and the players waiting for them heard nothing.
+        std::vector<base::MessageResponse> responses;
+        appendUnfinished(current_, 0, responses);
+        if (!responses.empty())
+            report(std::move(responses));
     }
     requestRange();
     return true;

@@ -41,6 +41,8 @@ struct RangeGroup {
     int32_t rangeLength = 0;
     int32_t deliveredBytes = 0;
     int32_t deliveredCount = 0;
+    // Pieces of the answer that failed their checksum, handed back as failed.
+    int32_t badPieces = 0;
     std::string url;
     int64_t firstIndex = 0;
     int64_t lastIndex = 0;
@@ -79,6 +81,10 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
         const std::vector<base::MessageRequest>& pieces) override;
     int64_t getSpeed() const override { return speed; }
     int64_t updateSpeed(int64_t now, bool busy) override;
+    int64_t lastDataTime() const override { return lastDataTime_; }
+    int64_t receivingSegment() const override {
+        return current_.active && lastDataTime_ >= requestStartTime ? current_.segmentId : -1;
+    }
 
     bool onHttpDownloadData(core::tarnel::HttpDownloader* client) override;
     bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override;
@@ -169,6 +175,8 @@ class Session : public base::Session, public core::tarnel::HttpDownloaderListene
     // Bad answers in a row from this node, and when it may be asked again.
     int32_t nodeFailures_ = 0;
     int64_t nodeNotBefore_ = 0;
+    // When the current range's body last grew.
+    int64_t lastDataTime_ = 0;
 };
 
 }  // namespace protocol::cdn

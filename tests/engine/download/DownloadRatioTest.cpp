@@ -1,32 +1,34 @@
-// An HLS download whose speed ratio lies between 0 and 1, as an add or a GSLB answer may give it, in the
-// engine's own loop against a loopback nginx: the ratio slows play time but the window ahead of it still
-// holds segments, so the task ends with every segment as the CDN has it.
+// An HLS download whose speed ratio lies below 1, as an add or a GSLB answer may give it, through a
+// running vrnd against a loopback nginx, with a playlist longer than the window ahead of play: the window
+// still holds segments and play still moves on, so the task ends with every segment as the CDN has it,
+// however small the ratio (one of 1e-320 rounds play's pace to nothing).
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/io_context.hpp>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/channels/base/ChannelManager.h"
-#include "engine/download/HttpManager.h"
 #include "engine/front/json/Value.h"
-#include "engine/transport/Enviroment.h"
-#include "tests/engine/channels/QuietLoopback.h"
-#include "tests/support/IoLoop.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TsPieces.h"
+#include "tests/support/VrndProcess.h"
+
+#ifdef PALVUE_HAS_VRND
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class DownloadRatioTest : public ::testing::TestWithParam<double> {};
+struct RatioCase {
+    const char* name;
+    const char* ratio;
+};
+
+class DownloadRatioTest : public ::testing::TestWithParam<RatioCase> {};
 
 TEST_P(DownloadRatioTest, ARatioBelowOneStillEnds) {
     if (!testing_support::NginxCdn::available()) {
@@ -36,54 +38,51 @@ TEST_P(DownloadRatioTest, ARatioBelowOneStillEnds) {
     const fs::path vod = home.path() / "cdn";
     fs::create_directories(vod);
     std::vector<std::string> segments;
-    std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n";
-    for (int i = 0; i < 6; ++i) {
+    // 24 s of play: the first 15 s lie in the window at once, the rest only as play moves on.
+    std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+    for (int i = 0; i < 24; ++i) {
         segments.push_back(testing_support::tsPatternSegment(i, 188 * 100));
         testing_support::writeFile(vod / ("seg" + std::to_string(i) + ".ts"), segments.back());
-        playlist += "#EXTINF:2.000,\nseg" + std::to_string(i) + ".ts\n";
+        playlist += "#EXTINF:1.000,\nseg" + std::to_string(i) + ".ts\n";
     }
     testing_support::writeFile(vod / "index.m3u8", playlist + "#EXT-X-ENDLIST\n");
     testing_support::NginxCdn cdn;
-    ASSERT_TRUE(cdn.start(vod));
+    ASSERT_TRUE(cdn.start(vod)) << cdn.errorLog();
 
-    boost::asio::io_context io;
-    core::tarnel::Enviroment enviroment;
-    channel_testing::QuietLoopback quiet(enviroment);
-    enviroment.dataDirectory = (home.path() / "data").string();
-    enviroment.dataHome = (home.path() / "home").string();
-    fs::create_directories(enviroment.dataDirectory);
-    fs::create_directories(enviroment.dataHome);
-    logic::base::Manager channels(io, enviroment);
-    auto manager = std::make_shared<logic::download::HttpManager>(io, channels, enviroment, nullptr);
-    ASSERT_TRUE(manager->initialize());
-    const fs::path item = home.path() / "home" / "slow";
-    json::Value params(json::objectValue);
-    params["taskid"] = json::Value("slow");
-    params["filepath"] = json::Value(item.string());
-    params["downloadtype"] = json::Value(1);
-    params["mediatype"] = json::Value("m3u8");
-    params["dsratio"] = json::Value(GetParam());
-    std::string message;
-    ASSERT_EQ(manager->createTask(cdn.baseURL() + "/index.m3u8", params, {}, false, message), 1) << message;
+    const fs::path downloads = home.path() / "downloads";
+    fs::create_directories(downloads);
+    testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
+                                       home.path() / "data",
+                                       testing_support::downloadEngineParams(downloads));
+    ASSERT_GT(engine.port, 0);
+    const fs::path item = downloads / "slow";
+    const auto added = engine.get("/download/add?enc=raw&downloadtype=1&mediatype=m3u8&url=" +
+                                  testing_support::percentEncoded(cdn.baseURL() + "/index.m3u8") +
+                                  "&filepath=" + testing_support::percentEncoded(item.string()) +
+                                  "&dsratio=" + GetParam().ratio);
+    ASSERT_NE(added.body.find("\"code\":1"), std::string::npos) << added.body;
     const auto state = [&] {
-        json::Value list(json::arrayValue);
-        manager->getDownloadStates(list);
+        json::Value root;
+        root.parse(engine.get("/state/downloads").body, false);
+        const json::Value& list = root["state"]["resources"];
         return list.size() == 1 ? list[0u] : json::Value();
     };
-    ASSERT_TRUE(testing_support::runIoUntil(
-        io, [&] { return state()["stateName"].asString() == "finished"; }, std::chrono::seconds(90)))
+    ASSERT_TRUE(testing_support::pollUntil([&] { return state()["stateName"].asString() == "finished"; },
+                                           std::chrono::seconds(90)))
         << state().toFastString();
-    EXPECT_EQ(state()["downloadSpeedRatio"].asDouble(), GetParam());
+    EXPECT_DOUBLE_EQ(state()["downloadSpeedRatio"].asDouble(), std::atof(GetParam().ratio));
     for (size_t i = 0; i < segments.size(); ++i)
         EXPECT_TRUE(testing_support::readFile(item / (std::to_string(i) + ".ts")) == segments[i]) << i;
-    manager->close();
-    io.restart();
-    io.poll();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ratios, DownloadRatioTest, ::testing::Values(0.5, 0.99),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                             return info.param == 0.5 ? std::string("Half") : std::string("JustBelowOne");
+INSTANTIATE_TEST_SUITE_P(Ratios, DownloadRatioTest,
+                         ::testing::Values(RatioCase{"Half", "0.5"}, RatioCase{"JustBelowOne", "0.99"},
+                                           RatioCase{"AThousandth", "0.001"},
+                                           RatioCase{"Vanishing", "1e-320"}),
+                         [](const ::testing::TestParamInfo<RatioCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 }  // namespace
+
+#endif

@@ -21,6 +21,7 @@
 #include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TsPieces.h"
 
 namespace {
 
@@ -71,7 +72,10 @@ class CdnNginxTest : public ::testing::Test {
         std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n";
         for (int i = 0; i < kNginxPieces; ++i)
             text += "#EXT-ORVU-CKS:TN=" + std::to_string(kNginxFirstPiece + i) +
-                    ",SZ=" + std::to_string(kNginxPieceSize) + ",CKS=0\n";
+                    ",SZ=" + std::to_string(kNginxPieceSize) + ",CKS=" +
+                    std::to_string(testing_support::tsPieceChecksum(
+                        body.substr(static_cast<size_t>(i * kNginxPieceSize), kNginxPieceSize))) +
+                    "\n";
         text += cdn.baseURL() + path + "\n#EXT-X-ENDLIST\n";
         meta.channelName = "nginx-test";
         ASSERT_TRUE(meta.loadM3u8(text, 0, true));

@@ -25,6 +25,7 @@
 #include "tests/support/IoLoop.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TsPieces.h"
 
 namespace {
 
@@ -203,7 +204,10 @@ class CdnSessionTest : public ::testing::Test {
         std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n";
         for (int i = 0; i < kPieces; ++i)
             text += "#EXT-ORVU-CKS:TN=" + std::to_string(kFirstPieceId + i) +
-                    ",SZ=" + std::to_string(kPieceSize) + ",CKS=0\n";
+                    ",SZ=" + std::to_string(kPieceSize) + ",CKS=" +
+                    std::to_string(testing_support::tsPieceChecksum(
+                        segmentBytes().substr(static_cast<size_t>(i * kPieceSize), kPieceSize))) +
+                    "\n";
         return text + tags + url + "\n#EXT-X-ENDLIST\n";
     }
     std::string cdnUrl(const std::string& target) const {
@@ -419,6 +423,38 @@ TEST_F(CdnSessionTest, ASegmentTheOnlyNodeGivesUpIsReportedAndAgainWhenAskedFor)
     ASSERT_EQ(listener.failedSegments.size(), 2u);
     EXPECT_EQ(listener.failedSegments[1], std::make_pair(meta.segments[0].id, true));
     EXPECT_EQ(cdn.rangesSeen().size(), asked);
+}
+
+TEST_F(CdnSessionTest, APieceFailingItsChecksumGoesBackFailedAndIsTheNodesBadAnswer) {
+    // The playlist gives the third piece a checksum its bytes never have.
+    std::string text = playlistText("", cdnUrl("/seg0.ts"));
+    const std::string listed =
+        "TN=" + std::to_string(kFirstPieceId + 2) + ",SZ=" + std::to_string(kPieceSize) + ",CKS=";
+    const size_t at = text.find(listed);
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = text.find('\n', at);
+    text.replace(at + listed.size(), end - at - listed.size(), "65536");
+    reopen(text, nodeList({}));
+    size_t answers = 0;
+    for (int tries = 0; tries < protocol::cdn::Session::kMaxSegmentTries; ++tries) {
+        EXPECT_TRUE(listener.failedSegments.empty()) << tries;
+        if (tries == 0)
+            request({1, 2, 3});
+        else
+            request({2});
+        answers += tries == 0 ? 3 : 1;
+        ASSERT_TRUE(runUntil([&] { return listener.responses.size() == answers; })) << tries;
+        const MessageResponse& bad = listener.responses[answers - (tries == 0 ? 2 : 1)];
+        EXPECT_EQ(bad.pieceId, kFirstPieceId + 2) << tries;
+        EXPECT_TRUE(bad.data.empty()) << tries;
+        // Past the waits the node and the segment are given after a bad answer.
+        clock.advance(60'000'000);
+    }
+    // The pieces beside the bad one came as they are, once.
+    EXPECT_EQ(delivered(), (std::map<int, std::string>{{1, pieceBytes(1)}, {3, pieceBytes(3)}}));
+    EXPECT_TRUE(session->segmentFailed(meta.segments[0].id));
+    ASSERT_EQ(listener.failedSegments.size(), 1u);
+    EXPECT_EQ(listener.failedSegments[0], std::make_pair(meta.segments[0].id, true));
 }
 
 TEST_F(CdnSessionTest, ANodeThatCannotBeReachedGivesTheSegmentUpForAWhile) {

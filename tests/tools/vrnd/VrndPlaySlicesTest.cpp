@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -91,6 +93,81 @@ TEST(VrndPlaySlicesTest, ASliceWhoseSegmentTheCdnRefusesIsAnsweredWithAGatewayEr
     EXPECT_EQ(present.status, 200);
     EXPECT_EQ(present.body, cdn.segments()[1].data);
 }
+
+// The CDN's range requests may take 30 s each: a player is told of a segment that cannot be had within
+// that, whatever else fails beside it; the bound leaves a loaded machine some room.
+constexpr std::chrono::seconds kSliceAnswerBound(40);
+
+struct UndeliverableCase {
+    const char* name;
+    // Every segment is listed under a name the CDN does not have.
+    bool allMissing;
+    // Segment 1's second piece is listed with this many bytes more than it has (negative: fewer): its
+    // bytes, and those after it, then fail their checksums.
+    int sizeChange;
+};
+
+class VrndUndeliverableSliceTest : public ::testing::TestWithParam<UndeliverableCase> {};
+
+TEST_P(VrndUndeliverableSliceTest, IsAnsweredWithinTheRangeTimeOut) {
+    const UndeliverableCase& wanted = GetParam();
+    constexpr int kSegments = 6;
+    channel_testing::LoopbackCdn cdn(channel_testing::patternSegments(kSegments, 188 * 4, 2.0), 188);
+    std::string playlist = cdn.playlist();
+    for (int i = 0; wanted.allMissing && i < kSegments; ++i) {
+        const std::string listed = "\nseg" + std::to_string(i) + ".ts\n";
+        const size_t at = playlist.find(listed);
+        ASSERT_NE(at, std::string::npos);
+        playlist.replace(at, listed.size(), "\nsegmissing" + std::to_string(i) + ".ts\n");
+    }
+    if (wanted.sizeChange != 0) {
+        // Pieces are numbered from 1 across the playlist, four to a segment.
+        const std::string listed = "PN=6,SZ=188,";
+        const size_t at = playlist.find(listed);
+        ASSERT_NE(at, std::string::npos);
+        playlist.replace(at, listed.size(), "PN=6,SZ=" + std::to_string(188 + wanted.sizeChange) + ",");
+    }
+    cdn.setPlaylistText(playlist);
+    testing_support::TempHome home(false);
+    testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
+                                       home.path() / "data");
+    ASSERT_GT(engine.port, 0);
+    const auto play = engine.get(playTarget(cdn.playlistUrl()));
+    ASSERT_EQ(play.status, 200);
+    const auto slices = sliceTargets(play.body);
+    ASSERT_EQ(slices.size(), static_cast<size_t>(kSegments));
+    const auto asked = std::chrono::steady_clock::now();
+    const auto broken = engine.get(slices[wanted.allMissing ? 0 : 1]);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, kSliceAnswerBound);
+    if (wanted.allMissing) {
+        EXPECT_EQ(broken.status, 502) << broken.body;
+        const auto last = engine.get(slices.back());
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 2 * kSliceAnswerBound);
+        EXPECT_EQ(last.status, 502) << last.body;
+    } else {
+        // The pieces before the false one pass and may have gone out already: then the end of the
+        // connection is the only word left, and the body stays short of the segment.
+        EXPECT_TRUE(broken.status == 502 ||
+                    (broken.status == 200 && broken.body.size() < cdn.segments()[1].data.size()))
+            << broken.status << ", " << broken.body.size() << " byte(s)";
+        // A few tries at most, not one after another for as long as the player waits.
+        const auto& log = cdn.segmentLog();
+        EXPECT_LE(std::count_if(log.begin(), log.end(),
+                                [](const std::string& entry) { return entry.rfind("seg1.ts|", 0) == 0; }),
+                  8);
+        const auto next = engine.get(slices[2]);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 2 * kSliceAnswerBound);
+        EXPECT_EQ(next.status, 200);
+        EXPECT_EQ(next.body, cdn.segments()[2].data);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, VrndUndeliverableSliceTest,
+                         ::testing::Values(UndeliverableCase{"everySegmentMissing", true, 0},
+                                           UndeliverableCase{"aPieceListedShorter", false, -100}),
+                         [](const ::testing::TestParamInfo<UndeliverableCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 
