@@ -493,7 +493,9 @@ size_t HttpServer::makeRoom(size_t wanted, int64_t& next) {
         // does not have is not being served either: those stalled or waiting longest give way first.
         for (auto it = connections.begin(); it != connections.end(); ++it) {
             const int64_t stalled = (*it)->writeStalledSince();
-            const int64_t waiting = (*it)->answerWaitSince();
+            // A playing stream's control connection keeps a request it waits on, as it keeps its place
+            // between requests.
+            const int64_t waiting = (*it)->controlsStream ? 0 : (*it)->answerWaitSince();
             const int64_t since = stalled != 0 ? stalled : waiting;
             if (since == 0)
                 continue;

@@ -82,7 +82,8 @@ class HttpServer {
     int64_t stalledGiveWay = 300000;
     // Microseconds a request taken whole may wait for its answer, nothing of it written yet, before it
     // gives way to a client waiting at the limit, those waiting longest first: requests the engine
-    // cannot answer soon (slices of a segment no source delivers) must not hold every connection.
+    // cannot answer soon (slices of a segment no source delivers) must not hold every connection. One
+    // that controls a playing stream does not give way for it.
     int64_t waitingGiveWay = 300000;
     // Wait before accepting again after the process ran out of descriptors.
     int32_t acceptRetryMilliseconds = 1000;

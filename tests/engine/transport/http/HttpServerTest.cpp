@@ -1440,6 +1440,34 @@ TEST_F(HttpServerTest, AStallOfTheIoThreadLeavesTheServerAnsweringEveryone) {
     server.close();
 }
 
+// At the limit, a request the handler holds (it waits on the engine) gives way to a waiting client once
+// it has waited waitingGiveWay, the longest waiting first; the control connection of a playing stream
+// keeps its request.
+TEST_F(HttpServerTest, RequestsWaitingOnTheirAnswerGiveWayUnlessTheyControlAStream) {
+    HttpServer server("HLS", io, &handler);
+    server.maxConnections = 3;
+    server.waitingGiveWay = 100000;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    std::vector<std::unique_ptr<RawStream>> holders;
+    for (int i = 0; i < 3; ++i) {
+        holders.push_back(std::make_unique<RawStream>(io, static_cast<uint16_t>(port)));
+        holders.back()->send("GET /hold HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        ASSERT_TRUE(runUntil(io, [&] { return handler.held.size() == static_cast<size_t>(i + 1); }));
+    }
+    // The first held is the oldest: it controls a stream and stays, and the next oldest gives way.
+    handler.held[0]->controlsStream = true;
+    const std::string reply =
+        exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    EXPECT_TRUE(runUntil(io, [&] { return holders[1]->ended(); }));
+    EXPECT_TRUE(handler.held[0]->isOpen());
+    EXPECT_FALSE(holders[0]->ended());
+    EXPECT_TRUE(handler.held[2]->isOpen());
+    EXPECT_TRUE(logs.contains("Close waiting connection"));
+    server.close();
+}
+
 // As many clients as the server takes ask for an answer larger than they will ever read: a new client
 // still gets in, in the place of the one stalled longest once it has taken nothing for stalledGiveWay,
 // and the write time-out ends the others.
