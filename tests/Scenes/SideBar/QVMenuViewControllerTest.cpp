@@ -202,6 +202,12 @@ TEST_F(QVMenuViewControllerTest, HeaderShowsTheLoginTipUntilAUserIsStored) {
     auto name = menu->headerView->userNameLabel.lock();
     ASSERT_TRUE(name);
     EXPECT_EQ(name->text(), QVMenuViewController::loginTipString);
+    // The settings button shows its picture at rest: without one a person finds no way to the settings.
+    auto settings = menu->headerView->settingButton.lock();
+    ASSERT_TRUE(settings);
+    auto normal = settings->imageForState(UIControlStateNormal);
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(normal->name(), "5-1 菜单头像区设置icon");
     QVUserSession::storeText(R"({"userNme":"小明","token":"t"})");
     NotificationCenter::defaultCenter().postNotificationName("login");
     EXPECT_EQ(name->text(), "小明");
