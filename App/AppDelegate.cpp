@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "App/API/BaseCommand.h"
@@ -24,6 +25,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -93,14 +95,17 @@ void AppDelegate::reportRequest() {
 bool AppDelegate::didFinishLaunchingWithOptions(UIApplication& application, const nlohmann::json& options) {
     auto defaults = UserDefaults::standardUserDefaults();
 
-    if (options.is_object() && options.contains(UIApplicationLaunchOptionsShortcutItemKey)) {
-        const auto& entry = options[UIApplicationLaunchOptionsShortcutItemKey];
-        UIApplicationShortcutItem item;
-        item.type = entry.value("type", "");
-        item.localizedTitle = entry.value("localizedTitle", "");
-        shortcutItem = item;
-    } else {
-        shortcutItem.reset();
+    // Home-screen shortcuts exist from system 9 on; an older system leaves the field as it was.
+    if (std::atof(UIDevice::currentDevice().systemVersion.c_str()) >= 9.0) {
+        if (options.is_object() && options.contains(UIApplicationLaunchOptionsShortcutItemKey)) {
+            const auto& entry = options[UIApplicationLaunchOptionsShortcutItemKey];
+            UIApplicationShortcutItem item;
+            item.type = entry.value("type", "");
+            item.localizedTitle = entry.value("localizedTitle", "");
+            shortcutItem = item;
+        } else {
+            shortcutItem.reset();
+        }
     }
     trace("launch 1: shortcut item " + (shortcutItem ? shortcutItem->type : std::string("none")));
 

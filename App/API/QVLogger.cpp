@@ -17,6 +17,8 @@ void QVLogger::setup() {
     settings.filePath = (std::filesystem::path(Sandbox::libraryDirectory()) / kLogFileName).string();
     settings.fileLevel = LogLevel::error;
     LevelledLogger::defaultInstance().setup(settings);
+    // Set up once at launch on the main thread, whose lines then say so, as the phone's logger names it.
+    LevelledLogger::setCurrentThreadName("main");
 }
 
 void QVLogger::info(const Message& message, const std::string& function, const std::string& file, int line) {

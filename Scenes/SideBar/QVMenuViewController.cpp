@@ -1,5 +1,7 @@
 #include "Scenes/SideBar/QVMenuViewController.h"
 
+#include <algorithm>
+
 #include "App/API/Models/QVRootMenuItem.h"
 #include "App/API/Models/QVRootMenuResponse.h"
 #include "App/API/Models/QVUserinfoModel.h"
@@ -284,9 +286,14 @@ UICollectionViewCellPtr QVMenuViewController::cellForItemAtIndexPath(UICollectio
         auto badgeImage = imageWithName("新提醒点");
         auto badge = std::make_shared<UIImageView>(badgeImage);
         auto size = badgeImage ? badgeImage->size() : CGSize{};
-        title->sizeToFit();
-        badge->setFrame({CGRectGetMaxX(title->frame()), title->frame().origin.y - 0.1 * size.height,
-                         size.width, size.height});
+        // The badge follows the end of the title's text. The label keeps its frame: the tile's layout
+        // centres its title, and a reused cell must not carry one title's width over to the next.
+        CGRect frame = title->frame();
+        double textWidth = std::min(title->sizeThatFits(frame.size).width, frame.size.width);
+        double textRight = title->textAlignment == NSTextAlignment::Center
+                               ? CGRectGetMidX(frame) + textWidth / 2
+                               : frame.origin.x + textWidth;
+        badge->setFrame({textRight, frame.origin.y - 0.1 * size.height, size.width, size.height});
         badge->tag = kBadgeTag;
         cell->contentView()->addSubview(badge);
     }

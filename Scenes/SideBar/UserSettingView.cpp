@@ -1,5 +1,6 @@
 #include "Scenes/SideBar/UserSettingView.h"
 
+#include "App/View/UIImage+QV.h"
 #include "platform/uikit/UINib.h"
 
 namespace {
@@ -13,6 +14,8 @@ std::vector<UIViewPtr> buildUserSettingView(UINibOwner*) {
     auto settings = UIButton::buttonWithType(UIButtonType::Custom);
     settings->setFrame({205, 25, 30, 30});
     settings->tag = 102;
+    // The file's own picture of the button; the menu adds the pressed one.
+    settings->setImage(imageWithName("5-1 菜单头像区设置icon"), UIControlStateNormal);
     settings->accessibilityLabel = "设置";
     header->addSubview(avatar);
     header->addSubview(name);

@@ -20,6 +20,8 @@
 #include "App/QVRevealViewController.h"
 #include "App/View/RedBadgeButton.h"
 #include "Scenes/Feed/QVFallsViewController.h"
+#include "Scenes/History/QVEditableViewController.h"
+#include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Message/RedDotManager.h"
 #include "Scenes/Message/UserMessageViewController.h"
 #include "Scenes/SideBar/QVMenuViewController.h"
@@ -34,7 +36,9 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/Reachability.h"
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
@@ -247,6 +251,51 @@ TEST(AppDelegateLaunchTest, TheNewsCheckAnIntervalAfterLaunchDotsTheMenuButtonUn
     GlobalSingleton::shutdown();
     application.setDelegate(nullptr);
     QVUserSession::clear();
+}
+
+// A launch from the home-screen shortcut "one" opens the history list over the first channel once the start
+// screen has closed. Shortcuts came with system 9: an older system keeps no item and opens nothing.
+TEST(AppDelegateLaunchTest, AShortcutAtLaunchOpensItsListOnceTheStartScreenClosesFromSystemNineOn) {
+    struct Case {
+        const char* system;
+        bool opens;
+    };
+    auto& device = UIDevice::currentDevice();
+    const auto savedSystem = device.systemVersion;
+    UserDefaults::standardUserDefaults()->setBool(true, GlobalSingleton::kStartupFlagKey);
+    for (const auto& c : {Case{"8.4", false}, Case{"9.0", true}}) {
+        SCOPED_TRACE(c.system);
+        device.systemVersion = c.system;
+        auto delegate = std::make_shared<AppDelegate>();
+        auto& application = UIApplication::sharedApplication();
+        application.setDelegate(delegate);
+        nlohmann::json options = {
+            {UIApplicationLaunchOptionsShortcutItemKey, {{"type", "one"}, {"localizedTitle", "播放历史"}}}};
+        ASSERT_TRUE(application.launch(options));
+        EXPECT_EQ(delegate->shortcutItem.has_value(), c.opens);
+
+        std::shared_ptr<UINavigationController> content;
+        ASSERT_TRUE(shell_test::runUntil([&] {
+            auto reveal =
+                std::dynamic_pointer_cast<QVRevealViewController>(delegate->window->rootViewController());
+            content = reveal
+                          ? std::dynamic_pointer_cast<UINavigationController>(reveal->contentViewController)
+                          : nullptr;
+            // The start screen hands the item on when its fade on the window ends.
+            return content && !content->viewControllers().empty() &&
+                   delegate->window->layer()->animationKeys().empty();
+        }));
+        auto list = std::dynamic_pointer_cast<QVEditableViewController>(content->topViewController());
+        bool historyShown = list && list->dataSource == QVHistoryController1::shared();
+        EXPECT_EQ(historyShown, c.opens);
+        EXPECT_EQ(content->viewControllers().size(), c.opens ? 2u : 1u);
+        EXPECT_FALSE(delegate->shortcutItem) << "a handled item is cleared, an older system keeps none";
+
+        application.terminate();
+        GlobalSingleton::shutdown();
+        application.setDelegate(nullptr);
+    }
+    device.systemVersion = savedSystem;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <thread>
 
 #include "App/API/LevelledLogger.h"
 #include "App/API/LogRedactor.h"
@@ -45,6 +47,28 @@ TEST_F(LoggingTest, InfoToConsoleErrorAlsoToFileDebugNowhere) {
     EXPECT_NE(file().find("error-line"), std::string::npos);
     EXPECT_NE(file().find("TovikAPI.cpp:34"), std::string::npos);
     EXPECT_NE(file().find("load"), std::string::npos);
+}
+
+// Set up at launch on the main thread, the logger names that thread "main"; another thread keeps its own
+// name.
+TEST_F(LoggingTest, LinesOfTheThreadThatSetItUpSayMain) {
+    QVLogger::info([] { return std::optional<std::string>("main-line"); }, "f", "F.cpp", 1);
+    std::thread([] {
+        QVLogger::info([] { return std::optional<std::string>("worker-line"); }, "f", "F.cpp", 2);
+    }).join();
+    std::istringstream lines(console_.str());
+    std::string mainLine;
+    std::string workerLine;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("main-line") != std::string::npos) {
+            mainLine = line;
+        } else if (line.find("worker-line") != std::string::npos) {
+            workerLine = line;
+        }
+    }
+    EXPECT_NE(mainLine.find("[main] "), std::string::npos) << mainLine;
+    ASSERT_FALSE(workerLine.empty());
+    EXPECT_EQ(workerLine.find("[main] "), std::string::npos) << workerLine;
 }
 
 TEST_F(LoggingTest, ClosureReturningNothingLogsNothing) {

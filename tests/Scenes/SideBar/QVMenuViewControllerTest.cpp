@@ -152,6 +152,49 @@ TEST_F(QVMenuViewControllerTest, BadgeShowsForVersionsNotSeenYet) {
     EXPECT_TRUE(badged(3));
 }
 
+// The badge sits at the end of its title's text while every title keeps the place the tile gives it: a
+// square's title stays centred, also in a cell reused after the menu reloads, and a row's stays at its left.
+TEST_F(QVMenuViewControllerTest, BadgesFollowTheTextAndTitlesKeepTheirPlaceAcrossReloads) {
+    store(list({entry("推荐", 7, 0, true), entry("电影", 7, 1, true), entry("纪录片", 7, 2, true, 2),
+                entry("专题", 8, 0, false, 2), entry("排行榜", 9, 0, false)}));
+    auto menu = loadedMenu();
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (long item = 0; item < 5; ++item) {
+            SCOPED_TRACE(item);
+            auto cell = std::dynamic_pointer_cast<MenuItemCell>(
+                menu->menuView->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(item, 0)));
+            ASSERT_TRUE(cell);
+            auto title = cell->titleLabel.lock();
+            ASSERT_TRUE(title);
+            CGRect frame = title->frame();
+            bool square = item < 3;
+            if (square) {
+                EXPECT_DOUBLE_EQ(CGRectGetMidX(frame), CGRectGetMidX(cell->contentView()->bounds()));
+                EXPECT_DOUBLE_EQ(frame.size.width, 85);
+            } else {
+                EXPECT_DOUBLE_EQ(frame.origin.x, 60);
+                EXPECT_DOUBLE_EQ(frame.size.width, 120);
+            }
+            auto badge = cell->contentView()->viewWithTag(QVMenuViewController::kBadgeTag);
+            EXPECT_EQ(badge != nullptr, item == 2 || item == 3);
+            if (badge) {
+                double text = title->sizeThatFits(frame.size).width;
+                double end = square ? CGRectGetMidX(frame) + text / 2 : frame.origin.x + text;
+                EXPECT_NEAR(badge->frame().origin.x, end, 0.5);
+            }
+        }
+    };
+    check("first layout");
+    // Choosing a channel reloads the menu: its cells are handed out again.
+    select(*menu, 1);
+    menu->menuView->layoutIfNeeded();
+    check("after a reload");
+    select(*menu, 0);
+    menu->menuView->layoutIfNeeded();
+    check("after another reload");
+}
+
 TEST_F(QVMenuViewControllerTest, HeaderShowsTheLoginTipUntilAUserIsStored) {
     store(list({entry("A", 7, 0, true), entry("B", 8)}));
     auto menu = loadedMenu();
@@ -159,6 +202,12 @@ TEST_F(QVMenuViewControllerTest, HeaderShowsTheLoginTipUntilAUserIsStored) {
     auto name = menu->headerView->userNameLabel.lock();
     ASSERT_TRUE(name);
     EXPECT_EQ(name->text(), QVMenuViewController::loginTipString);
+    // The settings button shows its picture at rest: without one a person finds no way to the settings.
+    auto settings = menu->headerView->settingButton.lock();
+    ASSERT_TRUE(settings);
+    auto normal = settings->imageForState(UIControlStateNormal);
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(normal->name(), "5-1 菜单头像区设置icon");
     QVUserSession::storeText(R"({"userNme":"小明","token":"t"})");
     NotificationCenter::defaultCenter().postNotificationName("login");
     EXPECT_EQ(name->text(), "小明");
