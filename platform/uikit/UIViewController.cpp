@@ -133,16 +133,8 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated) 
         appearance_ = Appearance::Disappearing;
         viewWillDisappear(animated);
     }
-    for (const auto& child : std::vector<UIViewControllerPtr>(children_)) {
-        if (child->isViewLoaded() && view_ && child->view_->isDescendantOfView(view_.get()) &&
-            !dynamic_cast<UINavigationController*>(this)) {
-            child->beginAppearanceTransition(appearing, animated);
-        }
-    }
-    if (auto navigation = dynamic_cast<UINavigationController*>(this)) {
-        if (auto top = navigation->topViewController()) {
-            top->beginAppearanceTransition(appearing, animated);
-        }
+    for (const auto& child : childrenSharingAppearance(false)) {
+        child->beginAppearanceTransition(appearing, animated);
     }
 }
 
@@ -154,17 +146,20 @@ void UIViewController::endAppearanceTransition() {
         appearance_ = Appearance::Disappeared;
         viewDidDisappear(transitionAnimated_);
     }
-    for (const auto& child : std::vector<UIViewControllerPtr>(children_)) {
-        if (child->isViewLoaded() && view_ && child->view_->isDescendantOfView(view_.get()) &&
-            !dynamic_cast<UINavigationController*>(this)) {
-            child->endAppearanceTransition();
+    for (const auto& child : childrenSharingAppearance(true)) {
+        child->endAppearanceTransition();
+    }
+}
+
+std::vector<UIViewControllerPtr> UIViewController::childrenSharingAppearance(bool ending) const {
+    (void)ending;
+    std::vector<UIViewControllerPtr> shown;
+    for (const auto& child : children_) {
+        if (child->isViewLoaded() && view_ && child->view_->isDescendantOfView(view_.get())) {
+            shown.push_back(child);
         }
     }
-    if (auto navigation = dynamic_cast<UINavigationController*>(this)) {
-        if (auto top = navigation->topViewController()) {
-            top->endAppearanceTransition();
-        }
-    }
+    return shown;
 }
 
 void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller,

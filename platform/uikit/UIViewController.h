@@ -128,6 +128,19 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
 
+  protected:
+    // The children that appear and disappear with this screen: those whose views lie in its view.
+    // `ending`: asked for the end of a transition rather than its beginning.
+    virtual std::vector<std::shared_ptr<UIViewController>> childrenSharingAppearance(bool ending) const;
+    // Between viewWillAppear and viewWillDisappear: shown, or on its way in.
+    bool isAppearingOrVisible() const {
+        return appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared;
+    }
+    // Between a will- and its did-call.
+    bool isInAppearanceTransition() const {
+        return appearance_ == Appearance::Appearing || appearance_ == Appearance::Disappearing;
+    }
+
   private:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
 
