@@ -37,12 +37,36 @@ UIInterfaceOrientation orientationForPresentation(const UIViewController& contro
 }
 }  // namespace
 
+namespace {
+int& transitionsRunning() {
+    static int count = 0;
+    return count;
+}
+
+// Counts an animated transition from its start until its step has run or was dropped with the run loop.
+struct TransitionUnderWay {
+    TransitionUnderWay() { ++transitionsRunning(); }
+    ~TransitionUnderWay() { --transitionsRunning(); }
+    TransitionUnderWay(const TransitionUnderWay&) = delete;
+    TransitionUnderWay& operator=(const TransitionUnderWay&) = delete;
+};
+}  // namespace
+
+int UIViewController::transitionsUnderWay() {
+    return transitionsRunning();
+}
+
 void runTransition(bool animated, std::function<void()> step) {
     if (!animated) {
         step();
         return;
     }
-    RunLoop::main().performAfter(UIViewController::kTransitionDuration, std::move(step));
+    auto underWay = std::make_shared<TransitionUnderWay>();
+    RunLoop::main().performAfter(UIViewController::kTransitionDuration,
+                                 [underWay = std::move(underWay), step = std::move(step)]() mutable {
+                                     auto ending = std::move(underWay);
+                                     step();
+                                 });
 }
 
 UIViewController::UIViewController() : navigationItem_(std::make_shared<UINavigationItem>()) {}
@@ -160,6 +184,18 @@ std::vector<UIViewControllerPtr> UIViewController::childrenSharingAppearance(boo
         }
     }
     return shown;
+}
+
+std::shared_ptr<UIViewController> UIViewController::presentedViewController() const {
+    if (presented_) {
+        return presented_;
+    }
+    for (auto parent = parentViewController(); parent; parent = parent->parentViewController()) {
+        if (parent->presented_) {
+            return parent->presented_;
+        }
+    }
+    return nullptr;
 }
 
 void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller,

@@ -40,6 +40,8 @@ enum class UIModalPresentationStyle { FullScreen, OverFullScreen, OverCurrentCon
 class UIViewController : public std::enable_shared_from_this<UIViewController> {
   public:
     static constexpr double kTransitionDuration = 0.35;
+    // Animated transitions (pushes, pops, presentations, dismissals) begun and not yet ended.
+    static int transitionsUnderWay();
 
     UIViewController();
     virtual ~UIViewController();
@@ -116,7 +118,9 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     void presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
                                std::function<void()> completion = {});
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
-    std::shared_ptr<UIViewController> presentedViewController() const { return presented_; }
+    // What this screen presents or, failing that, what the nearest of its parents presents: a page in a
+    // stack sees the login its container put over it.
+    std::shared_ptr<UIViewController> presentedViewController() const;
     std::shared_ptr<UIViewController> presentingViewController() const { return presenting_.lock(); }
     // Pushes onto the navigation stack when there is one, else presents.
     virtual void showViewController(const std::shared_ptr<UIViewController>& controller);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/draw/ViewDrawing.h"
 
@@ -59,7 +60,9 @@ bool PalvuePictures::writeNamed(const std::string& name, int line, const std::st
 }
 
 void PalvuePictures::afterStep(int line, const std::string& command) {
-    if (folder_.empty()) {
+    // The phone slides screens in and out where this window would show both at once, the one over the
+    // other: the next step's picture shows where the transition ends.
+    if (folder_.empty() || UIViewController::transitionsUnderWay() > 0) {
         return;
     }
     char file[32];

@@ -19,7 +19,8 @@ class PalvuePictures {
     const std::string& folder() const { return folder_; }
     // Writes NAME.png of the key window now; false with `reason` set when it cannot.
     bool writeNamed(const std::string& name, int line, const std::string& command, std::string& reason);
-    // After a step: a picture when the window shows something else than in the last one.
+    // After a step: a picture when the window shows something else than in the last one, unless a screen
+    // is still coming or going.
     void afterStep(int line, const std::string& command);
 
   private:

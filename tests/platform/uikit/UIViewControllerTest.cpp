@@ -526,3 +526,28 @@ TEST(Rotation, ScreensHearWhenATurnChangesTheirTraits) {
     EXPECT_EQ(child->traitChanges, expected);
     UIApplication::sharedApplication().reset();
 }
+
+// A screen hears viewDidLayoutSubviews each time its view is laid out, with the view's new size: a page
+// pushed below the bar places its parts for the height it is left, not the one it was loaded with.
+TEST_F(NavigationTest, AScreenHearsViewDidLayoutSubviewsWithItsViewsNewSize) {
+    class Laid : public UIViewController {
+      public:
+        std::vector<CGSize> sizes;
+        void viewDidLayoutSubviews() override { sizes.push_back(view()->bounds().size); }
+    };
+    auto navigation = UINavigationController::create(std::make_shared<UIViewController>());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    auto page = std::make_shared<Laid>();
+    page->edgesForExtendedLayout = UIRectEdgeNone;
+    navigation->pushViewController(page, false);
+    window->layoutIfNeeded();
+    CGSize screen = window->bounds().size;
+    ASSERT_FALSE(page->sizes.empty());
+    EXPECT_EQ(page->sizes.back(), CGSizeMake(screen.width, screen.height - 64));
+    page->sizes.clear();
+    page->view()->setFrame(CGRectMake(0, 64, screen.width, 300));
+    window->layoutIfNeeded();
+    EXPECT_EQ(page->sizes, std::vector<CGSize>{CGSizeMake(screen.width, 300)});
+}
