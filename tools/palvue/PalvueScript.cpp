@@ -1903,7 +1903,8 @@ bool PalvueScript::runPicture(Call& call) {
     const std::string& rest = call.rest;
     std::string& reason = call.reason;
     // As a person takes a screenshot once the screen has settled: a page still sliding in would show two.
-    RunLoop::main().runUntil([] { return UIViewController::transitionsUnderWay() == 0; }, 2);
+    RunLoop::main().runUntil([] { return UIViewController::transitionsUnderWay() == 0; },
+                             PalvuePictures::kSettleSeconds);
     PalvuePictures here("");
     return (pictures_ ? *pictures_ : here).writeNamed(rest, currentLine_, line, reason);
 }

@@ -1912,13 +1912,19 @@ size_t firstSubviewShown(const UIView& view) {
 }
 
 // How the record names a view: its class, then what the picture check needs to know of it: "/screen" for a
-// view controller's own view ("/over=ID" naming the view of the screen that presented it), "/scrolled" for
+// view controller's own view ("/over=ID" naming the view of the outermost container of the screen that
+// presented it), "/scrolled" for
 // a scroll view moved away from its top, "/first" for the first responder.
 std::string recordedName(DrawnRecorder& record, const UIView& view) {
     std::string name = view.className();
     if (auto controller = view.owningViewController()) {
         name += "/screen";
-        if (auto presenter = controller->presentingViewController(); presenter && presenter->isViewLoaded()) {
+        // What it was presented over is the presenter with the containers around it (its stack's bar).
+        auto presenter = controller->presentingViewController();
+        while (presenter && presenter->parentViewController()) {
+            presenter = presenter->parentViewController();
+        }
+        if (presenter && presenter->isViewLoaded()) {
             name += "/over=" + std::to_string(record.idOf(presenter->view().get()));
         }
     }

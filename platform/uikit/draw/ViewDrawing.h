@@ -64,8 +64,9 @@ struct RawWindowPicture {
     // What drawWindowRecorded saw drawn, in drawing order, one mark a line of tab-separated fields; each
     // rectangle (X Y W H) in window points after clipping, VIEWS the chain of views from the window down to
     // the one that drew it, each "ID:CLASS" (ID numbering the views of this picture; CLASS followed by
-    // "/screen" for a view controller's view, "/over=ID" for a presented one's, naming its presenter's view,
-    // "/scrolled" for a scroll view moved from its top and "/first" for the first responder), joined by '>':
+    // "/screen" for a view controller's view, "/over=ID" for a presented one's, naming the view of its
+    // presenter's outermost container, "/scrolled" for a scroll view moved from its top and "/first" for the
+    // first responder), joined by '>':
     //   text X Y W H VIEWS CUT KIND MODE LINES CHOSEN TEXT  a line of text at its ink extents; CUT how the
     //        layout cut its text to fit ("-", "ellipsized", "lines-dropped", "clipped",
     //        "clipped-vertically"); KIND "label" for a label's text, with its line-break MODE, number of

@@ -371,10 +371,9 @@ TEST_F(PictureCheckTest, AScreenOverAnotherThatDrawsNoGroundFails) {
     }
 }
 
-// A picture taken while a screen slides in shows two screens at once: palvue takes none after such a step,
-// and the check fails one taken on demand.
-TEST_F(PictureCheckTest, APictureTakenDuringATransitionIsSkippedOrFails) {
-    RunLoop::main().setManualClock(true);
+// A picture taken while a screen slides in shows two screens at once: the check fails one taken so, and
+// palvue's step pictures wait for the screen to settle.
+TEST_F(PictureCheckTest, APictureTakenDuringATransitionFailsAndStepPicturesWaitForItsEnd) {
     root()->addSubview(labelAt(CGRectMake(20, 40, 200, 20), "文字"));
     auto over = std::make_shared<UIViewController>();
     over->view()->setBackgroundColor(UIColor::whiteColor());
@@ -383,19 +382,19 @@ TEST_F(PictureCheckTest, APictureTakenDuringATransitionIsSkippedOrFails) {
     {
         PalvuePictures pictures(folder.string());
         pictures.afterStep(7, "tap 按钮");
+        EXPECT_EQ(UIViewController::transitionsUnderWay(), 0);
+        window->rootViewController()->dismissViewControllerAnimated(true);
         std::string reason;
         ASSERT_TRUE(pictures.writeNamed("during", 8, "picture during", reason)) << reason;
     }
     std::string steps = testing_support::readFile(folder / "steps.tsv");
-    EXPECT_EQ(steps.find("001.png"), std::string::npos) << steps;
+    EXPECT_NE(steps.find("001.png\t7\t"), std::string::npos) << steps;
     std::string output;
     EXPECT_EQ(check(output), 1) << output;
     EXPECT_NE(output.find("during.png: was taken while a screen was still coming or going"),
               std::string::npos)
         << output;
-    RunLoop::main().advance(1);
-    fs::remove_all(folder);
-    EXPECT_EQ(takeAndCheck(output), 0) << output;
+    EXPECT_EQ(output.find("001.png"), std::string::npos) << output;
 }
 
 }  // namespace
