@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "App/API/Models/DownloadItem.h"
+#include "App/API/QVLogger.h"
 #include "App/GlobalSingleton.h"
 #include "engine/front/wrapper/VrnHttp.h"
 #include "engine/front/wrapper/VrnService.h"
@@ -198,7 +199,7 @@ std::string taskFailure(const nlohmann::json& task) {
     int error = task.contains("errorCode") && task["errorCode"].is_number_integer()
                     ? task["errorCode"].get<int>()
                     : 0;
-    return "the download failed (error " + std::to_string(error) + ")";
+    return "片源或网络出错（错误 " + std::to_string(error) + "）";
 }
 
 // Progress and size as the engine counts them; true when data has arrived.
@@ -497,7 +498,7 @@ void QVDownloadController::start(const QVDownloadItemPtr& item) {
             return;
         }
         if (!address || address->empty()) {
-            fail(item, "no address to download");
+            fail(item, "找不到下载地址");
             return;
         }
         handToEngine(item, *address, fresh);
@@ -507,7 +508,7 @@ void QVDownloadController::start(const QVDownloadItemPtr& item) {
 void QVDownloadController::handToEngine(const QVDownloadItemPtr& item, const std::string& address,
                                         bool fresh) {
     if (!item->destinationPath || !insideDownloadFolder(*item->destinationPath)) {
-        fail(item, "the download folder is not usable");
+        fail(item, "下载目录不可用");
         return;
     }
     // The engine's task keeps what it has and starts again from the new address.
@@ -524,11 +525,14 @@ void QVDownloadController::handToEngine(const QVDownloadItemPtr& item, const std
     int code = answerCode(answer);
     // 1 added, 0 already downloaded, -1 already queued.
     if (code != 1 && code != 0 && code != -1) {
+        // The engine's own words are for the log; the row speaks the interface's language.
         std::string why = answer.is_object() && answer.contains("state") && answer["state"].contains("msg") &&
                                   answer["state"]["msg"].is_string()
                               ? answer["state"]["msg"].get<std::string>()
-                              : std::string("the engine did not take the download");
-        fail(item, why);
+                              : std::string("no answer");
+        QVLogger::warning([&] { return "the engine did not take the download: " + why; }, __func__, __FILE__,
+                          __LINE__);
+        fail(item, "下载未能开始");
         return;
     }
     item->status = QVDownloadItemStatus::Downloading;
@@ -582,7 +586,7 @@ void QVDownloadController::finish(const QVDownloadItemPtr& item) {
     // The local file server hands the copy out under the playlist name the players ask for; the segments
     // sit beside it under the names the engine's playlist uses.
     if (!item->destinationPath) {
-        fail(item, "the download has no folder");
+        fail(item, "没有存放下载的位置");
         return;
     }
     fs::path folder = *item->destinationPath;
@@ -590,7 +594,9 @@ void QVDownloadController::finish(const QVDownloadItemPtr& item) {
     fs::copy_file(folder / kEnginePlaylist, folder / kLocalPlaylist, fs::copy_options::overwrite_existing,
                   error);
     if (error) {
-        fail(item, "the downloaded playlist cannot be copied: " + error.message());
+        QVLogger::warning([&] { return "the downloaded playlist cannot be copied: " + error.message(); },
+                          __func__, __FILE__, __LINE__);
+        fail(item, "下载的文件无法保存");
         return;
     }
     // Data came, even when it all came between two looks at the engine.

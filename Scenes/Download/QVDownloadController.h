@@ -53,7 +53,7 @@ class QVDownloadItem {
     std::uint64_t totalBytes = 0;
     // Percent downloaded, as the engine last reported it; not stored.
     double progress = 0;
-    // Why the engine gave the item up, when it did; not stored.
+    // Why the item was given up, in the words its row shows; not stored.
     std::string failure;
     // The next start asks for a new address and hands it to the engine's task (set by a retry after a
     // failure, whose address may have expired); not stored.

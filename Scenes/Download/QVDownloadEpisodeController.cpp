@@ -1,5 +1,8 @@
 #include "Scenes/Download/QVDownloadEpisodeController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Scenes/Download/QVChooseResolutionController.h"
 #include "Scenes/Download/QVDownloadController.h"
 #include "Scenes/Download/QVDownloadManagerViewController.h"
@@ -85,6 +88,13 @@ void QVDownloadEpisodeController::viewDidLoad() {
     reloadEpisodes();
 }
 
+void QVDownloadEpisodeController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    // Pushed over the play page, which turns the status bar light for its black video: dark on this light
+    // bar.
+    UIApplication::sharedApplication().statusBarStyle = UIStatusBarStyle::Default;
+}
+
 void QVDownloadEpisodeController::reloadEpisodes() {
     for (const auto& button : episodeButtons_) {
         button->removeFromSuperview();
@@ -92,7 +102,12 @@ void QVDownloadEpisodeController::reloadEpisodes() {
     episodeButtons_.clear();
     std::weak_ptr<UIViewController> weak = shared_from_this();
     double width = view()->bounds().size.width;
-    double x = 10;
+    // The grid of numbers stands in the middle of the page, as many to a row as fit between 10-point margins.
+    constexpr double kGap = 8;
+    double columns = std::max(1.0, std::floor((width - 20 + kGap) / (kEpisodeButtonWidth + kGap)));
+    double gridLeft = (width - (columns * kEpisodeButtonWidth + (columns - 1) * kGap)) / 2;
+    // 0: the row is still empty.
+    double x = 0;
     double y = 74;
     for (const auto& video : videoList) {
         // Placeholders of pages the album reply did not bring cannot be downloaded.
@@ -101,10 +116,15 @@ void QVDownloadEpisodeController::reloadEpisodes() {
         }
         std::string vid = video->gvid;
         std::string name = episodeName(*video);
-        double buttonWidth = name.size() > 6 ? width - 20 : kEpisodeButtonWidth;
-        if (x + buttonWidth > width) {
-            x = 10;
-            y += kEpisodeButtonHeight + 8;
+        bool wide = name.size() > 6;
+        double buttonWidth = wide ? width - 20 : kEpisodeButtonWidth;
+        double rowLeft = wide ? 10 : gridLeft;
+        if (x > 0 && x + buttonWidth > width - rowLeft + 0.5) {
+            x = 0;
+            y += kEpisodeButtonHeight + kGap;
+        }
+        if (x == 0) {
+            x = rowLeft;
         }
         auto button =
             episodePageButton(*this, name, CGRect{x, y, buttonWidth, kEpisodeButtonHeight}, [weak, vid] {
@@ -121,7 +141,7 @@ void QVDownloadEpisodeController::reloadEpisodes() {
         button->setEnabled(!queued);
         button->setSelected(queued || picked.count(vid) > 0);
         episodeButtons_.push_back(button);
-        x += buttonWidth + 8;
+        x += buttonWidth + kGap;
     }
 }
 

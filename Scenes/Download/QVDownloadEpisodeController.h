@@ -41,6 +41,7 @@ class QVDownloadEpisodeController : public UIViewController {
     std::set<std::string> picked;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     // Queues every picked episode at the chosen level, in the list's order.
     void startDownloads();
     // Opens the resolution sheet over the window; nothing without levels to offer.

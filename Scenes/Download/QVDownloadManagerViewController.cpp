@@ -11,6 +11,7 @@
 #include "App/View/WebImageLoader.h"
 #include "Scenes/Player/QVPlayerViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIColor.h"
@@ -151,7 +152,7 @@ std::shared_ptr<QVDownloadRowView> QVDownloadRowView::create(CGRect frame) {
     row->titleLabel = rowLabel(15, "333333");
     row->detailLabel = rowLabel(12, "999999");
     row->stateLabel = rowLabel(12, "999999");
-    // A failure's reason is the engine's own words, of any length: it ends in an ellipsis where it must.
+    // A failure's reason may be long: it ends in an ellipsis where it must.
     row->stateLabel->lineBreakMode = NSLineBreakMode::ByTruncatingTail;
     row->amountLabel = rowLabel(12, "999999");
     row->amountLabel->textAlignment = NSTextAlignment::Right;
@@ -266,6 +267,8 @@ void QVDownloadListPage::viewDidLoad() {
 
 void QVDownloadListPage::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
+    // Dark status bar text on the light bar, also back from a play page that turned it light.
+    UIApplication::sharedApplication().statusBarStyle = UIStatusBarStyle::Default;
     reloadRows();
     if (refresh_) {
         return;

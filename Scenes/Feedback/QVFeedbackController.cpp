@@ -106,6 +106,9 @@ void QVFeedbackController::viewDidLoad() {
     navigationItem()->setRightBarButtonItem(UIBarButtonItem::withCustomView(clearButton));
 
     viewFrame = view()->frame();
+    // The chat starts below the navigation bar, its first bubble in sight; only the bottom edge is extended.
+    automaticallyAdjustsScrollViewInsets = false;
+    edgesForExtendedLayout = UIRectEdgeBottom;
     view()->setBackgroundColor(UIColor::colorWithHexString("#f3f3f3"));
     tableView->setBackgroundColor(UIColor::colorWithHexString("#f3f3f3"));
     tableView->registerClass(incommingCellId, [](const std::string& id) -> UITableViewCellPtr {

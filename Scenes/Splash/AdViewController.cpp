@@ -12,6 +12,7 @@
 #include "platform/uikit/CAMediaTimingFunction.h"
 #include "platform/uikit/CATransaction.h"
 #include "platform/uikit/CATransition.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/vendor/UMeng.h"
@@ -191,6 +192,8 @@ void AdViewController::closeLaunchView() {
         return;
     }
     closed_ = true;
+    // The feed's light bars follow, whatever the survey's dark bar asked of the status bar.
+    UIApplication::sharedApplication().statusBarStyle = UIStatusBarStyle::Default;
     if (timer_) {
         timer_->invalidate();
     }

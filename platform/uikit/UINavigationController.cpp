@@ -72,6 +72,15 @@ UIViewControllerPtr UINavigationController::visibleViewController() const {
     return top;
 }
 
+std::vector<UIViewControllerPtr> UINavigationController::childrenSharingAppearance(bool ending) const {
+    auto top = topViewController();
+    // The screen still sliding in ends its appearance with its push, not before.
+    if (!top || (ending && arriving_.lock() == top)) {
+        return {};
+    }
+    return {top};
+}
+
 CGRect UINavigationController::frameForView(const UIViewController& controller) {
     CGRect frame = view()->bounds();
     if (barHidden_ || (controller.edgesForExtendedLayout & UIRectEdgeTop)) {
@@ -102,7 +111,8 @@ void UINavigationController::transition(const UIViewControllerPtr& outgoing,
         }
         return;
     }
-    bool onScreen = isVisible();
+    // A stack still being presented is on its way to the screen: what is pushed now is what appears.
+    bool onScreen = isAppearingOrVisible();
     auto self = std::static_pointer_cast<UINavigationController>(shared_from_this());
     if (incoming && incoming != outgoing) {
         auto incomingView = incoming->view();
@@ -122,6 +132,7 @@ void UINavigationController::transition(const UIViewControllerPtr& outgoing,
         }
         if (incoming) {
             incoming->beginAppearanceTransition(true, animated);
+            arriving_ = incoming;
         }
     }
     std::weak_ptr<UINavigationController> weakSelf = self;
@@ -143,10 +154,14 @@ void UINavigationController::transition(const UIViewControllerPtr& outgoing,
             }
         }
         if (onScreen && incoming != outgoing) {
+            if (navigation->arriving_.lock() == incoming) {
+                navigation->arriving_.reset();
+            }
             if (outgoing) {
                 outgoing->endAppearanceTransition();
             }
-            if (incoming) {
+            // While the stack itself is still appearing (or disappearing), its top screen ends with it.
+            if (incoming && !navigation->isInAppearanceTransition()) {
                 incoming->endAppearanceTransition();
             }
         }

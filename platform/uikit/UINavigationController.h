@@ -95,6 +95,8 @@ class UINavigationController : public UIViewController {
 
   protected:
     UINavigationController();
+    // Only the top screen appears and disappears with the stack.
+    std::vector<UIViewControllerPtr> childrenSharingAppearance(bool ending) const override;
 
   private:
     class PopGesture;
@@ -113,6 +115,8 @@ class UINavigationController : public UIViewController {
     std::shared_ptr<UINavigationBar> bar_;
     std::shared_ptr<UIScreenEdgePanGestureRecognizer> popGesture_;
     bool barHidden_ = false;
+    // The screen whose push or pop is under way; it hears viewDidAppear when that transition ends.
+    std::weak_ptr<UIViewController> arriving_;
 };
 
 using UINavigationControllerPtr = std::shared_ptr<UINavigationController>;

@@ -7,6 +7,7 @@
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/layout/LayoutEngine.h"
 
@@ -245,6 +246,9 @@ void UIView::attachSubview(const std::shared_ptr<UIView>& view, size_t index) {
     }
     auto oldWindow = view->window();
     auto newWindow = window();
+    if (oldWindow && oldWindow != newWindow) {
+        view->endEditing(true);
+    }
     view->willMoveToSuperview(self);
     if (oldSuperview) {
         oldSuperview->willRemoveSubview(view);
@@ -300,6 +304,10 @@ void UIView::removeFromSuperview() {
     auto self = shared_from_this();
     auto oldRoot = parent->rootView();
     bool hadWindow = window() != nullptr;
+    // A first responder that leaves the window takes its keyboard with it, as on the phone.
+    if (hadWindow) {
+        endEditing(true);
+    }
     willMoveToSuperview(nullptr);
     parent->willRemoveSubview(self);
     parent->detachSubview(self);
@@ -455,6 +463,14 @@ void UIView::setNeedsLayout() {
     needsLayout_ = true;
     LayoutEngine::markBranch(*this);
     LayoutEngine::scheduleLayout(*this);
+}
+
+void UIView::layoutSubviewsNow() {
+    needsLayout_ = false;
+    layoutSubviews();
+    if (auto controller = owningViewController()) {
+        controller->viewDidLayoutSubviews();
+    }
 }
 
 void UIView::layoutIfNeeded() {

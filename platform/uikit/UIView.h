@@ -163,11 +163,9 @@ class UIView : public std::enable_shared_from_this<UIView> {
     virtual void layoutSubviews() {}
     void setNeedsLayout();
     bool needsLayout() const { return needsLayout_; }
-    // Clears the layout request and runs layoutSubviews; the layout pass calls it top-down.
-    void layoutSubviewsNow() {
-        needsLayout_ = false;
-        layoutSubviews();
-    }
+    // Clears the layout request and runs layoutSubviews, then tells the screen whose view this is
+    // (viewDidLayoutSubviews); the layout pass calls it top-down.
+    void layoutSubviewsNow();
     // Lays out the whole tree this view is in, now, when any part of it asked for layout.
     void layoutIfNeeded();
     virtual CGSize sizeThatFits(const CGSize& size) const;

@@ -37,12 +37,36 @@ UIInterfaceOrientation orientationForPresentation(const UIViewController& contro
 }
 }  // namespace
 
+namespace {
+int& transitionsRunning() {
+    static int count = 0;
+    return count;
+}
+
+// Counts an animated transition from its start until its step has run or was dropped with the run loop.
+struct TransitionUnderWay {
+    TransitionUnderWay() { ++transitionsRunning(); }
+    ~TransitionUnderWay() { --transitionsRunning(); }
+    TransitionUnderWay(const TransitionUnderWay&) = delete;
+    TransitionUnderWay& operator=(const TransitionUnderWay&) = delete;
+};
+}  // namespace
+
+int UIViewController::transitionsUnderWay() {
+    return transitionsRunning();
+}
+
 void runTransition(bool animated, std::function<void()> step) {
     if (!animated) {
         step();
         return;
     }
-    RunLoop::main().performAfter(UIViewController::kTransitionDuration, std::move(step));
+    auto underWay = std::make_shared<TransitionUnderWay>();
+    RunLoop::main().performAfter(UIViewController::kTransitionDuration,
+                                 [underWay = std::move(underWay), step = std::move(step)]() mutable {
+                                     auto ending = std::move(underWay);
+                                     step();
+                                 });
 }
 
 UIViewController::UIViewController() : navigationItem_(std::make_shared<UINavigationItem>()) {}
@@ -133,16 +157,8 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated) 
         appearance_ = Appearance::Disappearing;
         viewWillDisappear(animated);
     }
-    for (const auto& child : std::vector<UIViewControllerPtr>(children_)) {
-        if (child->isViewLoaded() && view_ && child->view_->isDescendantOfView(view_.get()) &&
-            !dynamic_cast<UINavigationController*>(this)) {
-            child->beginAppearanceTransition(appearing, animated);
-        }
-    }
-    if (auto navigation = dynamic_cast<UINavigationController*>(this)) {
-        if (auto top = navigation->topViewController()) {
-            top->beginAppearanceTransition(appearing, animated);
-        }
+    for (const auto& child : childrenSharingAppearance(false)) {
+        child->beginAppearanceTransition(appearing, animated);
     }
 }
 
@@ -154,17 +170,32 @@ void UIViewController::endAppearanceTransition() {
         appearance_ = Appearance::Disappeared;
         viewDidDisappear(transitionAnimated_);
     }
-    for (const auto& child : std::vector<UIViewControllerPtr>(children_)) {
-        if (child->isViewLoaded() && view_ && child->view_->isDescendantOfView(view_.get()) &&
-            !dynamic_cast<UINavigationController*>(this)) {
-            child->endAppearanceTransition();
+    for (const auto& child : childrenSharingAppearance(true)) {
+        child->endAppearanceTransition();
+    }
+}
+
+std::vector<UIViewControllerPtr> UIViewController::childrenSharingAppearance(bool ending) const {
+    (void)ending;
+    std::vector<UIViewControllerPtr> shown;
+    for (const auto& child : children_) {
+        if (child->isViewLoaded() && view_ && child->view_->isDescendantOfView(view_.get())) {
+            shown.push_back(child);
         }
     }
-    if (auto navigation = dynamic_cast<UINavigationController*>(this)) {
-        if (auto top = navigation->topViewController()) {
-            top->endAppearanceTransition();
+    return shown;
+}
+
+std::shared_ptr<UIViewController> UIViewController::presentedViewController() const {
+    if (presented_) {
+        return presented_;
+    }
+    for (auto parent = parentViewController(); parent; parent = parent->parentViewController()) {
+        if (parent->presented_) {
+            return parent->presented_;
         }
     }
+    return nullptr;
 }
 
 void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller,

@@ -40,6 +40,8 @@ enum class UIModalPresentationStyle { FullScreen, OverFullScreen, OverCurrentCon
 class UIViewController : public std::enable_shared_from_this<UIViewController> {
   public:
     static constexpr double kTransitionDuration = 0.35;
+    // Animated transitions (pushes, pops, presentations, dismissals) begun and not yet ended.
+    static int transitionsUnderWay();
 
     UIViewController();
     virtual ~UIViewController();
@@ -116,7 +118,9 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     void presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
                                std::function<void()> completion = {});
     void dismissViewControllerAnimated(bool animated, std::function<void()> completion = {});
-    std::shared_ptr<UIViewController> presentedViewController() const { return presented_; }
+    // What this screen presents or, failing that, what the nearest of its parents presents: a page in a
+    // stack sees the login its container put over it.
+    std::shared_ptr<UIViewController> presentedViewController() const;
     std::shared_ptr<UIViewController> presentingViewController() const { return presenting_.lock(); }
     // Pushes onto the navigation stack when there is one, else presents.
     virtual void showViewController(const std::shared_ptr<UIViewController>& controller);
@@ -127,6 +131,19 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     // Appearance transitions, for containers: they keep the calls paired and in order.
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
+
+  protected:
+    // The children that appear and disappear with this screen: those whose views lie in its view.
+    // `ending`: asked for the end of a transition rather than its beginning.
+    virtual std::vector<std::shared_ptr<UIViewController>> childrenSharingAppearance(bool ending) const;
+    // Between viewWillAppear and viewWillDisappear: shown, or on its way in.
+    bool isAppearingOrVisible() const {
+        return appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared;
+    }
+    // Between a will- and its did-call.
+    bool isInAppearanceTransition() const {
+        return appearance_ == Appearance::Appearing || appearance_ == Appearance::Disappearing;
+    }
 
   private:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };

@@ -35,9 +35,14 @@ void paint(CGContext& context, UIView& view, CGPoint origin) {
                origin.y + subview->frame().origin.y - view.bounds().origin.y});
     }
 }
+// What `controller` presented itself, not what one of its parents presented.
+std::shared_ptr<UIViewController> presentedBy(const std::shared_ptr<UIViewController>& controller) {
+    auto presented = controller->presentedViewController();
+    return presented && presented->presentingViewController() == controller ? presented : nullptr;
+}
 // The screen that answers for rotation: the last one presented, whichever screen of the tree presented it.
 std::shared_ptr<UIViewController> presentedOnTop(const std::shared_ptr<UIViewController>& controller) {
-    if (auto presented = controller->presentedViewController()) {
+    if (auto presented = presentedBy(controller)) {
         return presentedOnTop(presented);
     }
     for (const auto& child : controller->childViewControllers()) {
@@ -58,7 +63,7 @@ void transitionToSize(const std::shared_ptr<UIViewController>& controller, const
     for (const auto& child : controller->childViewControllers()) {
         transitionToSize(child, size);
     }
-    transitionToSize(controller->presentedViewController(), size);
+    transitionToSize(presentedBy(controller), size);
 }
 }  // namespace
 

@@ -255,6 +255,24 @@ TEST_F(AppDelegatePagesTest, DeepLinksReplaceThePlayerAndGoIntoAPresentedNavigat
     EXPECT_EQ(presented->viewControllers().size(), 2u);
 }
 
+// The login the app puts up is presented by the side-menu container, not by the page under it.
+TEST_F(AppDelegatePagesTest, ALinkWhileTheLoginIsUpOpensInTheLoginStackAndLeavesTheMenuOpen) {
+    openMenu();
+    ASSERT_FALSE(delegate->isLogin());
+    auto login = delegate->loginVC.lock();
+    ASSERT_TRUE(login);
+    auto loginStack = login->navigationController();
+    ASSERT_TRUE(loginStack);
+    ASSERT_EQ(reveal->presentedViewController(), loginStack);
+    UIApplication::sharedApplication().handleOpenURL("tovik://x?type=4&id=42", "");
+    auto topic = std::dynamic_pointer_cast<QVSubjectViewController1>(loginStack->topViewController());
+    ASSERT_TRUE(topic) << "the topic page goes on the login's stack";
+    EXPECT_EQ(topic->tid, "42");
+    EXPECT_EQ(content()->viewControllers().size(), 1u);
+    EXPECT_TRUE(reveal->menuShowed);
+    EXPECT_TRUE(reveal->showingMenu) << "the menu stays open under the login";
+}
+
 TEST_F(AppDelegatePagesTest, LinkSchemesMatchWithoutRegardToCaseAndOverLongLinksOpenNothing) {
     UIApplication::sharedApplication().handleOpenURL("TOVIK://x?type=4&id=7#more", "");
     auto topic = std::dynamic_pointer_cast<QVSubjectViewController1>(content()->topViewController());

@@ -2,8 +2,11 @@
 // checks that each is a PNG of the window's size at its scale, as listed, and not of one colour, and, from
 // the record of what was drawn beside it (NAME.drawn.tsv), that a person could read it: no text of one view
 // drawn over the still visible text of another, no label's text cut short where the app did not ask for it
-// to be, and no box of a missing picture over another view's text. Quiet when all hold; else prints what
-// is wrong and exits 1, or 2 when the list is missing or empty. --pixels checks the pixels alone.
+// to be, no box of a missing picture over another view's text, no text covered by a bar, a keyboard or a
+// pop-up that its screen did not put there, no screen that lets an unrelated one show through where it
+// draws no ground, and no picture taken while a screen was still coming or going. Quiet when all hold;
+// else prints what is wrong and exits 1, or 2 when the list is missing or empty. --pixels checks the pixels
+// alone.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +23,9 @@ namespace {
 
 // Glyph extents of neighbouring texts touch: an overlap up to this many points each way is none.
 constexpr double kTolerance = 1.0;
+// A fill at least this opaque hides what is under it: what shows through keeps a fifth of its contrast or
+// less, as under a progress box or a translucent bar.
+constexpr double kHidingAlpha = 0.8;
 
 struct Rect {
     double x = 0, y = 0, w = 0, h = 0;
@@ -47,22 +53,83 @@ std::string show(const Rect& r) {
     return text;
 }
 
+// A view of a mark's chain: "ID:CLASS" and the flags after the class ("/screen", "/over=ID", "/scrolled",
+// "/first").
+struct View {
+    std::string id;
+    std::string className;
+    bool screen = false;
+    bool scrolled = false;
+    bool first = false;
+    // The view of the screen that presented this one, when it is a presented screen's.
+    std::string over;
+};
+
+View parseView(const std::string& element) {
+    View view;
+    size_t colon = element.find(':');
+    view.id = element.substr(0, colon);
+    std::string rest = colon == std::string::npos ? std::string() : element.substr(colon + 1);
+    size_t slash = rest.find('/');
+    view.className = rest.substr(0, slash);
+    while (slash != std::string::npos) {
+        size_t next = rest.find('/', slash + 1);
+        std::string flag =
+            rest.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+        view.screen |= flag == "screen";
+        view.scrolled |= flag == "scrolled";
+        view.first |= flag == "first";
+        if (flag.rfind("over=", 0) == 0) {
+            view.over = flag.substr(5);
+        }
+        slash = next;
+    }
+    return view;
+}
+
 // One mark of the record, as ViewDrawing writes it.
 struct Mark {
     std::string kind;
     Rect rect;
-    // The views from the window down to the one that drew it, each "ID:CLASS".
-    std::vector<std::string> views;
+    // The views from the window down to the one that drew it.
+    std::vector<View> views;
     std::string cut, textKind, mode, lines, chosen, text;
+    double alpha = 1;
 
-    const std::string& view() const { return views.back(); }
-    std::string className() const { return view().substr(view().find(':') + 1); }
-    std::string describe() const {
-        std::string path;
-        for (const auto& each : views) {
-            path += (path.empty() ? "" : ">") + each.substr(each.find(':') + 1);
+    const std::string& view() const { return views.back().id; }
+    const std::string& className() const { return views.back().className; }
+    // The view of the innermost screen it belongs to, or "" when it is of none (the status bar, an alert).
+    std::string screen() const {
+        for (auto it = views.rbegin(); it != views.rend(); ++it) {
+            if (it->screen) {
+                return it->id;
+            }
         }
-        return "\"" + text + "\" of " + className() + " " + show(rect) + " [" + path + "]";
+        return {};
+    }
+    bool within(const std::string& className) const {
+        return std::any_of(views.begin(), views.end(),
+                           [&](const View& v) { return v.className == className; });
+    }
+    bool inView(const std::string& id) const {
+        return std::any_of(views.begin(), views.end(), [&](const View& v) { return v.id == id; });
+    }
+    // Of content the user moved away from its place (under a bar, say), or of the field being edited.
+    bool scrolled() const {
+        return std::any_of(views.begin(), views.end(), [](const View& v) { return v.scrolled; });
+    }
+    bool editing() const {
+        return std::any_of(views.begin(), views.end(), [](const View& v) { return v.first; });
+    }
+    std::string path() const {
+        std::string joined;
+        for (const auto& each : views) {
+            joined += (joined.empty() ? "" : ">") + each.className;
+        }
+        return joined;
+    }
+    std::string describe() const {
+        return "\"" + text + "\" of " + className() + " " + show(rect) + " [" + path() + "]";
     }
 };
 
@@ -93,7 +160,10 @@ bool readRecord(const std::string& path, std::vector<Mark>& marks, std::string& 
         size_t wanted = 0;
         if (!fields.empty()) {
             mark.kind = fields[0];
-            wanted = mark.kind == "text" ? 12 : mark.kind == "missing" ? 7 : mark.kind == "fill" ? 6 : 0;
+            wanted = mark.kind == "text"                                  ? 12
+                     : mark.kind == "missing" || mark.kind == "fill"      ? 7
+                     : mark.kind == "screen" || mark.kind == "transition" ? 6
+                                                                          : 0;
         }
         if (wanted == 0 || fields.size() != wanted) {
             problem = "has a bad line in its record: " + line;
@@ -106,7 +176,9 @@ bool readRecord(const std::string& path, std::vector<Mark>& marks, std::string& 
             problem = "has a bad rectangle in its record: " + line;
             return false;
         }
-        mark.views = split(fields[5], '>');
+        for (const auto& element : split(fields[5], '>')) {
+            mark.views.push_back(parseView(element));
+        }
         if (mark.views.empty()) {
             problem = "has a mark of no view in its record: " + line;
             return false;
@@ -120,6 +192,13 @@ bool readRecord(const std::string& path, std::vector<Mark>& marks, std::string& 
             mark.text = fields[11];
         } else if (mark.kind == "missing") {
             mark.text = fields[6];
+        } else if (mark.kind == "fill") {
+            try {
+                mark.alpha = std::stod(fields[6]);
+            } catch (const std::exception&) {
+                problem = "has a bad opacity in its record: " + line;
+                return false;
+            }
         }
         marks.push_back(std::move(mark));
     }
@@ -129,11 +208,49 @@ bool readRecord(const std::string& path, std::vector<Mark>& marks, std::string& 
 // Whether an opaque fill drawn after mark `lower` and before mark `upper` hides all of `area`.
 bool hiddenBetween(const std::vector<Mark>& marks, size_t lower, size_t upper, const Rect& area) {
     for (size_t k = lower + 1; k < upper; ++k) {
-        if (marks[k].kind == "fill" && contains(marks[k].rect, area)) {
+        if (marks[k].kind == "fill" && marks[k].alpha >= kHidingAlpha && contains(marks[k].rect, area)) {
             return true;
         }
     }
     return false;
+}
+
+// Whether a fill drawn after mark `lower` and before mark `upper`, at least `alpha` opaque and within the
+// view `inside` (any view when empty), lies over all of `area`.
+bool filledBetween(const std::vector<Mark>& marks, size_t lower, size_t upper, const Rect& area, double alpha,
+                   const std::string& inside) {
+    for (size_t k = lower + 1; k < upper; ++k) {
+        if (marks[k].kind == "fill" && marks[k].alpha >= alpha && contains(marks[k].rect, area) &&
+            (inside.empty() || marks[k].inView(inside))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether `fill` hides part of `text` where a person would call it a fault: a bar of a container around the
+// text's screen (a navigation, tab or tool bar) or the status bar laid over content that has not been
+// scrolled there. Pop-ups the user opened (a share sheet, an alert) and toasts cover the page on purpose,
+// and screens laid over others (a pushed or presented page) cover them as they should. The keyboard covers
+// the lower part of the page whose field is edited, as on the phone: only one that serves no field, or one
+// over the edited field itself, hides what the user needs.
+bool coversByFault(const Mark& fill, const Mark& text, bool someoneEdits) {
+    std::string own = text.screen();
+    if (own.empty()) {
+        return false;
+    }
+    if (fill.className() == "keyboard") {
+        return !someoneEdits || text.editing();
+    }
+    if (text.scrolled()) {
+        return false;
+    }
+    if (fill.className() == "status bar") {
+        return true;
+    }
+    bool bar = fill.within("UINavigationBar") || fill.within("UITabBar") || fill.within("UIToolbar");
+    std::string container = fill.screen();
+    return bar && !container.empty() && container != own && text.inView(container);
 }
 
 // A label's cut is the app's own when it asked for a truncating mode itself, or set a limit of lines in the
@@ -149,9 +266,53 @@ bool cutIsChosen(const Mark& text) {
 std::vector<std::string> faultsOf(const std::vector<Mark>& marks) {
     std::vector<std::string> faults;
     std::set<std::pair<std::string, std::string>> reported;
+    if (!marks.empty() && marks.front().kind == "transition") {
+        faults.push_back("was taken while a screen was still coming or going");
+    }
+    bool someoneEdits = std::any_of(marks.begin(), marks.end(), [](const Mark& m) { return m.editing(); });
     for (size_t upper = 0; upper < marks.size(); ++upper) {
         const Mark& top = marks[upper];
         if (top.kind == "fill") {
+            for (size_t lower = 0; lower < upper; ++lower) {
+                const Mark& under = marks[lower];
+                if (under.kind != "text") {
+                    continue;
+                }
+                Rect overlap = intersection(top.rect, under.rect);
+                if (!overlapsMuch(overlap) || !coversByFault(top, under, someoneEdits) ||
+                    hiddenBetween(marks, lower, upper, overlap) ||
+                    !reported.insert({top.view(), under.view()}).second) {
+                    continue;
+                }
+                faults.push_back("the text " + under.describe() + " lies under the fill of " +
+                                 top.className() + " " + show(top.rect) + " [" + top.path() + "] at " +
+                                 show(overlap));
+            }
+            continue;
+        }
+        if (top.kind == "screen") {
+            // A screen over another that is neither its container nor the one it was presented over must
+            // ground what it covers: else the screen below shows through it.
+            const std::string& over = top.views.back().over;
+            for (size_t lower = 0; lower < upper; ++lower) {
+                const Mark& under = marks[lower];
+                if (under.kind != "text" || under.screen().empty() || top.inView(under.screen()) ||
+                    (!over.empty() && under.inView(over))) {
+                    continue;
+                }
+                Rect overlap = intersection(top.rect, under.rect);
+                if (!overlapsMuch(overlap) || hiddenBetween(marks, lower, upper, overlap) ||
+                    filledBetween(marks, upper - 1, marks.size(), overlap, kHidingAlpha, top.view()) ||
+                    !reported.insert({top.view(), under.view()}).second) {
+                    continue;
+                }
+                faults.push_back("the screen " + top.className() + " " + show(top.rect) + " [" + top.path() +
+                                 "] draws no ground over the text " + under.describe() +
+                                 " of another screen");
+            }
+            continue;
+        }
+        if (top.kind == "transition") {
             continue;
         }
         if (top.kind == "text" && top.textKind == "label" && top.cut != "-" && !cutIsChosen(top) &&

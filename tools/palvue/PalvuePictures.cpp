@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/draw/ViewDrawing.h"
 
@@ -62,6 +64,9 @@ void PalvuePictures::afterStep(int line, const std::string& command) {
     if (folder_.empty()) {
         return;
     }
+    // The phone slides screens in and out where this window would show both at once, the one over the
+    // other: the picture shows where the transition ends, as a person sees the screen once it settles.
+    RunLoop::main().runUntil([] { return UIViewController::transitionsUnderWay() == 0; }, kSettleSeconds);
     char file[32];
     std::snprintf(file, sizeof file, "%03d.png", taken_ + 1);
     std::string reason;

@@ -19,8 +19,10 @@ class PalvuePictures {
     const std::string& folder() const { return folder_; }
     // Writes NAME.png of the key window now; false with `reason` set when it cannot.
     bool writeNamed(const std::string& name, int line, const std::string& command, std::string& reason);
-    // After a step: a picture when the window shows something else than in the last one.
+    // After a step: once no screen is coming or going (waiting up to kSettleSeconds of run-loop time), a
+    // picture when the window shows something else than in the last one.
     void afterStep(int line, const std::string& command);
+    static constexpr double kSettleSeconds = 2;
 
   private:
     bool write(const std::string& file, int line, const std::string& command, bool onlyWhenChanged,

@@ -212,6 +212,12 @@ std::string describeScreen(const std::shared_ptr<UIViewController>& controller) 
     return text;
 }
 
+// What `controller` presented itself; its pages also answer with what their stack's container presented.
+std::shared_ptr<UIViewController> presentedBy(const std::shared_ptr<UIViewController>& controller) {
+    auto presented = controller->presentedViewController();
+    return presented && presented->presentingViewController() == controller ? presented : nullptr;
+}
+
 void stackLines(const std::shared_ptr<UIViewController>& controller, int depth, std::ostringstream& out) {
     if (!controller) {
         return;
@@ -237,18 +243,18 @@ void stackLines(const std::shared_ptr<UIViewController>& controller, int depth, 
         out << "\n";
         for (const auto& page : navigation->viewControllers()) {
             out << indent << "  - " << describeScreen(page) << "\n";
-            if (page->presentedViewController()) {
+            if (auto presented = presentedBy(page)) {
                 out << indent << "    presents:\n";
-                stackLines(page->presentedViewController(), depth + 3, out);
+                stackLines(presented, depth + 3, out);
             }
         }
     } else {
         out << "\n";
     }
-    if (controller->presentedViewController() &&
-        !std::dynamic_pointer_cast<UINavigationController>(controller)) {
+    if (auto presented = presentedBy(controller);
+        presented && !std::dynamic_pointer_cast<UINavigationController>(controller)) {
         out << indent << "  presents:\n";
-        stackLines(controller->presentedViewController(), depth + 2, out);
+        stackLines(presented, depth + 2, out);
     }
 }
 
@@ -1043,6 +1049,15 @@ bool downloadIs(const std::string& value, std::string& reason) {
         }
         return false;
     }
+    // The step's picture shows the state it names: an album page on screen has caught up with it.
+    if (std::dynamic_pointer_cast<QVDownloadAlbumViewController>(PalvueScript::visibleScreen())) {
+        std::string rowReason;
+        if (!downloadRowShows(*items[position - 1], rowReason) &&
+            rowReason.rfind("the page shows no row", 0) != 0) {
+            reason = "download " + std::to_string(position) + " is " + now + ", but " + rowReason;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -1193,8 +1208,8 @@ const std::vector<PalvueScript::Command>& PalvueScript::commands() {
          "(ends the share it was last asked for, well or not)",
          &PalvueScript::runSdk, false},
         {"picture", "NAME",
-         "writes the window as it shows now to NAME.png (letters, digits, '-', '_', '.'), into the pictures "
-         "folder when there is one, else the current directory",
+         "writes the window to NAME.png (letters, digits, '-', '_', '.') once no screen is coming or going "
+         "(waiting up to 2 s), into the pictures folder when there is one, else the current directory",
          &PalvueScript::runPicture, true},
         {"dump", "views|screens", "the view tree of the window, or the screen stack", &PalvueScript::runDump,
          false},
@@ -1271,7 +1286,8 @@ const std::vector<PalvueScript::ExpectCheck>& PalvueScript::checks() {
          &PalvueScript::expectPlayer},
         {"download", "N STATUS | N engine | N row",
          "the download queue's item N (1 the first) is waiting, preparing, downloading, paused, finished or "
-         "failed; engine: it shows what the engine holds of its task, the same status and progress, past 0; "
+         "failed (and, where the album download page on screen lists it, its row shows so); engine: it shows "
+         "what the engine holds of its task, the same status and progress, past 0; "
          "row: the album download page on screen shows its row, its title, its state in words and, unless it "
          "is done or failed, a bar and a text at its fraction",
          &PalvueScript::expectDownload},
@@ -1886,6 +1902,9 @@ bool PalvueScript::runPicture(Call& call) {
     const std::string& line = call.line;
     const std::string& rest = call.rest;
     std::string& reason = call.reason;
+    // As a person takes a screenshot once the screen has settled: a page still sliding in would show two.
+    RunLoop::main().runUntil([] { return UIViewController::transitionsUnderWay() == 0; },
+                             PalvuePictures::kSettleSeconds);
     PalvuePictures here("");
     return (pictures_ ? *pictures_ : here).writeNamed(rest, currentLine_, line, reason);
 }

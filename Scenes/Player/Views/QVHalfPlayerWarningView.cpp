@@ -1,12 +1,25 @@
 #include "Scenes/Player/Views/QVHalfPlayerWarningView.h"
 
+#include <algorithm>
+
 #include "Scenes/Player/Views/PlayerOverlayTopBar.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UINib.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/layout/MASConstraint.h"
 
 std::string QVHalfPlayerWarningView::className() const {
     return "QVHalfPlayerWarningView";
+}
+
+void QVHalfPlayerWarningView::layoutSubviews() {
+    UIView::layoutSubviews();
+    CGRect screen = UIScreen::mainScreen().bounds();
+    double longSide = std::max(screen.size.width, screen.size.height);
+    // In the half size the page's own back button is shown above the cover: one way back, not two.
+    if (auto top = topView.lock()) {
+        top->setHidden(bounds().size.width != longSide);
+    }
 }
 
 namespace {
@@ -40,7 +53,7 @@ std::vector<UIViewPtr> buildHalfPlayerWarningView(UINibOwner* owner) {
         make.size().equalTo(CGSizeMake(100, 36));
     });
     auto [top, back] = addPlayerOverlayTopBar(view, "1-2 播放页全屏标题栏返回按钮");
-    (void)top;
+    view->topView = top;
     view->warningLabel = label;
     view->playButton = play;
     if (owner) {

@@ -3,6 +3,7 @@
 #include "App/View/UIImage+QV.h"
 #include "App/View/WebImageLoader.h"
 #include "Scenes/Splash/View/QVInterestGuidanceCell.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/layout/MASConstraint.h"
@@ -251,6 +252,8 @@ void QVStartPictureView::showInterestGuidanceView(UIControl&) {
         }
         return;
     }
+    // Light status bar text on the dark title bar that slides in under it.
+    UIApplication::sharedApplication().statusBarStyle = UIStatusBarStyle::LightContent;
     auto weak = weakSelf();
     UIView::animateWithDuration(kGuidanceSeconds, [weak] {
         auto view = weak.lock();

@@ -85,28 +85,30 @@ Fingerprint* fingerprintOf(cairo_t* cr) {
 }
 
 // What a pass puts on the canvas that a reader of the picture would look for, in the order it is drawn: each
-// line of text with the view that drew it and whether the layout had to cut it, each opaque fill that hides
-// what lies under it, and each box standing for a picture without pixels; rectangles in window points,
-// after clipping. One line a mark, tab-separated (see drawWindowRecorded). A pass that keeps one on its
-// context (as user data) draws as usual and records besides.
+// line of text with the view that drew it and whether the layout had to cut it, each fill that grounds what
+// lies under it, each screen's view, and each box standing for a picture without pixels; rectangles in
+// window points, after clipping. One line a mark, tab-separated (see drawWindowRecorded). A pass that keeps
+// one on its context (as user data) draws as usual and records besides.
 class DrawnRecorder {
   public:
     explicit DrawnRecorder(double scale) : scale_(scale) {}
 
-    void enter(const UIView& view) { enter(&view, view.className()); }
-    // Marks that belong to no view: the status bar, the alerts.
+    // The marks made until the matching leave belong to `key`'s view, or to the part of the screen it
+    // names (the status bar, the alerts).
     void enter(const void* key, const std::string& className) {
-        auto [found, added] = ids_.try_emplace(key, static_cast<int>(ids_.size()) + 1);
-        (void)added;
-        chain_.push_back(std::to_string(found->second) + ":" + className);
+        chain_.push_back(std::to_string(idOf(key)) + ":" + className);
     }
     void leave() { chain_.pop_back(); }
 
     // The opacity of the groups being drawn into, all together.
     double opacity = 1;
-    // Whether a fill of this opacity (of its own) hides what is under it: what shows through one at least
-    // this opaque keeps a fifth of its contrast or less, as under a progress box or a translucent bar.
-    bool hides(double alpha) const { return alpha * opacity >= 0.8 - 1e-9; }
+    // Whether a fill of this opacity (of its own) is a ground a person sees, if only as a tint over what lies
+    // under it (a dimmed backdrop, a translucent bar); fainter ones (shadows) are not recorded.
+    bool grounds(double alpha) const { return alpha * opacity >= 0.2 - 1e-9; }
+    // The number of a view (or part of the screen) in this picture's record.
+    int idOf(const void* key) {
+        return ids_.try_emplace(key, static_cast<int>(ids_.size()) + 1).first->second;
+    }
     // Texts that are part of a picture (a missing picture's caption, the player's stand-in) are no text of
     // a view.
     int quiet = 0;
@@ -153,7 +155,16 @@ class DrawnRecorder {
         }
         mark("text", rect, rest + "\t" + plain(shown));
     }
-    void fill(const CGRect& rect) { mark("fill", rect, ""); }
+    // A fill of `alpha` (of its own, before the groups' opacity).
+    void fill(const CGRect& rect, double alpha) {
+        char rest[32];
+        std::snprintf(rest, sizeof rest, "\t%.2f", std::min(1.0, alpha * opacity));
+        mark("fill", rect, rest);
+    }
+    // The view of a screen (a view controller's own), where it lies.
+    void screen(const CGRect& rect) { mark("screen", rect, ""); }
+    // The picture was drawn while a screen came or went.
+    void transition(const CGRect& rect) { mark("transition", rect, ""); }
     // Whether every pixel of the image is opaque.
     bool opaque(const UIImage& image) {
         auto [found, added] = opaque_.try_emplace(&image, true);
@@ -232,7 +243,6 @@ class RecordedPart {
             record_->enter(key, className);
         }
     }
-    RecordedPart(cairo_t* cr, const UIView& view) : RecordedPart(cr, &view, view.className()) {}
     ~RecordedPart() {
         if (record_) {
             record_->leave();
@@ -292,9 +302,9 @@ void fill(cairo_t* cr) {
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         if (cairo_pattern_get_rgba(cairo_get_source(cr), nullptr, nullptr, nullptr, &alpha) ==
                 CAIRO_STATUS_SUCCESS &&
-            record->hides(alpha)) {
+            record->grounds(alpha)) {
             cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
-            record->fill(record->windowRect(cr, CGRectMake(x0, y0, x1 - x0, y1 - y0)));
+            record->fill(record->windowRect(cr, CGRectMake(x0, y0, x1 - x0, y1 - y0)), alpha);
         }
     }
     cairo_fill(cr);
@@ -1259,8 +1269,8 @@ void drawImage(Painter& painter, const UIImage& image, const CGRect& rect, UIVie
     save(cr);
     cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     clip(cr);
-    if (DrawnRecorder* record = recorderOf(cr); record && record->hides(1) && record->opaque(image)) {
-        record->fill(record->windowRect(cr, resizable ? rect : placeImage(image.size(), rect, mode)));
+    if (DrawnRecorder* record = recorderOf(cr); record && record->grounds(1) && record->opaque(image)) {
+        record->fill(record->windowRect(cr, resizable ? rect : placeImage(image.size(), rect, mode)), 1);
     }
     if (resizable) {
         // Nine parts: the corners keep their size, the edges and the middle stretch.
@@ -1677,6 +1687,8 @@ double drawBackButton(Painter& painter, const UINavigationBar& bar) {
     return kEdge + width + 8;
 }
 
+void drawBlurUnder(Painter& painter, const CGRect& rect, double radius, int iterations, const UIColor* tint);
+
 void drawNavigationBar(Painter& painter, const UINavigationBar& bar) {
     cairo_t* cr = painter.cr;
     CGRect bounds = bar.bounds();
@@ -1692,7 +1704,13 @@ void drawNavigationBar(Painter& painter, const UINavigationBar& bar) {
     } else if (bar.barTintColor) {
         fillRect(cr, background, *bar.barTintColor);
     } else if (!bar.backgroundColor()) {
-        fillRect(cr, background, UIColor(0.97, 0.97, 0.97, bar.translucent ? 0.94 : 1));
+        // The phone blurs what lies under a translucent bar: it shows through as colour, never as text.
+        UIColor ground(0.97, 0.97, 0.97, bar.translucent ? 0.94 : 1);
+        if (bar.translucent) {
+            drawBlurUnder(painter, background, 20, 3, &ground);
+        } else {
+            fillRect(cr, background, ground);
+        }
     }
     if (bar.shadowImage) {
         drawImage(painter, *bar.shadowImage, CGRectMake(0, bounds.size.height, bounds.size.width, 0.5),
@@ -1997,6 +2015,33 @@ size_t firstSubviewShown(const UIView& view) {
     return 0;
 }
 
+// How the record names a view: its class, then what the picture check needs to know of it: "/screen" for a
+// view controller's own view ("/over=ID" naming the view of the outermost container of the screen that
+// presented it), "/scrolled" for
+// a scroll view moved away from its top, "/first" for the first responder.
+std::string recordedName(DrawnRecorder& record, const UIView& view) {
+    std::string name = view.className();
+    if (auto controller = view.owningViewController()) {
+        name += "/screen";
+        // What it was presented over is the presenter with the containers around it (its stack's bar).
+        auto presenter = controller->presentingViewController();
+        while (presenter && presenter->parentViewController()) {
+            presenter = presenter->parentViewController();
+        }
+        if (presenter && presenter->isViewLoaded()) {
+            name += "/over=" + std::to_string(record.idOf(presenter->view().get()));
+        }
+    }
+    if (const auto* scroll = dynamic_cast<const UIScrollView*>(&view);
+        scroll && scroll->contentOffset().y > -scroll->contentInset().top + 0.5) {
+        name += "/scrolled";
+    }
+    if (view.isFirstResponder()) {
+        name += "/first";
+    }
+    return name;
+}
+
 // Draws the view in its superview's coordinates: the context's origin is the superview's bounds origin.
 void drawTree(Painter& painter, const UIView& view) {
     // The view's alpha is its layer's opacity.
@@ -2006,7 +2051,8 @@ void drawTree(Painter& painter, const UIView& view) {
         return;
     }
     cairo_t* cr = painter.cr;
-    RecordedPart recorded(cr, view);
+    DrawnRecorder* record = recorderOf(cr);
+    RecordedPart recorded(cr, &view, record ? recordedName(*record, view) : std::string());
     CGRect bounds = view.bounds();
     CGRect frame = view.frame();
     CGAffineTransform t = view.transform();
@@ -2022,6 +2068,9 @@ void drawTree(Painter& painter, const UIView& view) {
         if (recorded.record()) {
             recorded.record()->opacity *= opacity;
         }
+    }
+    if (record && view.owningViewController()) {
+        record->screen(record->windowRect(cr, bounds));
     }
     const CALayer& layer = *view.layer();
     double radius = layer.cornerRadius;
@@ -2489,6 +2538,10 @@ void paintWindow(Painter& painter, const UIWindow& window, double scale) {
     std::stable_sort(shown.begin() + 1, shown.end(),
                      [](const UIWindow* a, const UIWindow* b) { return a->windowLevel < b->windowLevel; });
     cairo_translate(cr, -window.frame().origin.x, -window.frame().origin.y);
+    if (DrawnRecorder* record = recorderOf(cr); record && UIViewController::transitionsUnderWay() > 0) {
+        RecordedPart recorded(cr, &window, window.className());
+        record->transition(record->windowRect(cr, window.bounds()));
+    }
     for (const UIWindow* each : shown) {
         drawTree(painter, *each);
     }

@@ -63,14 +63,19 @@ struct RawWindowPicture {
     int unknownGlyphs = 0;
     // What drawWindowRecorded saw drawn, in drawing order, one mark a line of tab-separated fields; each
     // rectangle (X Y W H) in window points after clipping, VIEWS the chain of views from the window down to
-    // the one that drew it, each "ID:CLASS" (ID numbering the views of this picture), joined by '>':
+    // the one that drew it, each "ID:CLASS" (ID numbering the views of this picture; CLASS followed by
+    // "/screen" for a view controller's view, "/over=ID" for a presented one's, naming the view of its
+    // presenter's outermost container, "/scrolled" for a scroll view moved from its top and "/first" for the
+    // first responder), joined by '>':
     //   text X Y W H VIEWS CUT KIND MODE LINES CHOSEN TEXT  a line of text at its ink extents; CUT how the
     //        layout cut its text to fit ("-", "ellipsized", "lines-dropped", "clipped",
     //        "clipped-vertically"); KIND "label" for a label's text, with its line-break MODE, number of
     //        LINES and which of the two the app set itself (CHOSEN, "mode"/"-" "," "lines"/"-"); else "-" in
     //        all four
-    //   fill X Y W H VIEWS                                  a fill or opaque image hiding what is under it
-    //                                                       (at least 80% opaque)
+    //   fill X Y W H VIEWS ALPHA                            a fill or opaque image at least 20% opaque,
+    //                                                       with its opacity as drawn
+    //   screen X Y W H VIEWS                                where a screen's view lies, before what it draws
+    //   transition X Y W H VIEWS                            first when a screen was coming or going
     //   missing X Y W H VIEWS NAME                          the box drawn for a picture without pixels
     std::string drawn;
 };

@@ -247,9 +247,12 @@ TEST_F(DownloadEngineQueue, AFailedTaskShowsItsFailureAndTheNextOneStarts) {
     struct Case {
         const char* name;
         std::optional<std::string> address;
+        // In the interface's language, as the row shows it.
+        const char* failure;
     };
-    for (const auto& c : std::vector<Case>{{"no address", std::nullopt},
-                                           {"refused path", std::string("http://127.0.0.1:1/x.m3u8")}}) {
+    for (const auto& c :
+         std::vector<Case>{{"no address", std::nullopt, "找不到下载地址"},
+                           {"refused path", std::string("http://127.0.0.1:1/x.m3u8"), "下载目录不可用"}}) {
         queue().allItems.clear();
         queue().currentItem.reset();
         queue().addressFinder = [&c](const QVDownloadItemPtr&, QVDownloadController::AddressAnswer answer) {
@@ -268,7 +271,7 @@ TEST_F(DownloadEngineQueue, AFailedTaskShowsItsFailureAndTheNextOneStarts) {
         queue().addItem(bad);
         queue().addItem(next);
         ASSERT_TRUE(waitFor([&] { return bad->status == QVDownloadItemStatus::Failured; })) << c.name;
-        EXPECT_FALSE(bad->failure.empty()) << c.name;
+        EXPECT_EQ(bad->failure, c.failure) << c.name;
         EXPECT_EQ(queue().currentItem, next) << c.name;
         EXPECT_TRUE(engineTask(bad->key).is_null()) << c.name;
         queue().pauseItem(next);

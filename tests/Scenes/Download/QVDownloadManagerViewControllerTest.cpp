@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <set>
 
 #include "App/GlobalSingleton.h"
 #include "Scenes/Download/QVDownloadEpisodeController.h"
@@ -14,6 +15,7 @@
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/Reachability.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIBarButtonItem.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
@@ -105,7 +107,7 @@ TEST_F(DownloadPages, EpisodeRowsShowStatusAndTheirButtonAct) {
     running->progress = 42.7;
     auto paused = stored("v2", QVDownloadItemStatus::Paused);
     auto failed = stored("v3", QVDownloadItemStatus::Failured);
-    failed->failure = "no address to download";
+    failed->failure = "找不到下载地址";
     auto page = std::make_shared<QVDownloadAlbumViewController>();
     page->aid = "a9";
     page->view();
@@ -113,7 +115,7 @@ TEST_F(DownloadPages, EpisodeRowsShowStatusAndTheirButtonAct) {
     EXPECT_TRUE(shows(*page, "下载中"));
     EXPECT_TRUE(shows(*page, "42%"));
     EXPECT_TRUE(shows(*page, "已暂停"));
-    EXPECT_TRUE(shows(*page, "下载失败：no address to download"));
+    EXPECT_TRUE(shows(*page, "下载失败：找不到下载地址"));
     ASSERT_EQ(buttons(*page, "暂停").size(), 1u);
     ASSERT_EQ(buttons(*page, "继续").size(), 1u);
     ASSERT_EQ(buttons(*page, "重试").size(), 1u);
@@ -226,7 +228,7 @@ TEST_F(DownloadPages, EpisodeRowShowsTitleStateAmountAndBar) {
         {QVDownloadItemStatus::Paused, 62.5, 0, "", "已暂停", "62%", 0.625},
         {QVDownloadItemStatus::Unstart, 0, 0, "", "等待中", "0%", 0},
         {QVDownloadItemStatus::Finished, 100, 3 * 1024 * 1024 / 2, "", "已完成", "1.5MB", -1},
-        {QVDownloadItemStatus::Failured, 10, 0, "no address", "下载失败：no address", "", -1},
+        {QVDownloadItemStatus::Failured, 10, 0, "下载目录不可用", "下载失败：下载目录不可用", "", -1},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -404,6 +406,43 @@ TEST_F(DownloadPages, ChooserQueuesThePickedEpisodesAtTheChosenLevel) {
     }
     press(buttons(*chooser, "2")[0]);
     EXPECT_EQ(*buttons(*chooser, "2")[0]->currentTitleColor(), *UIColor::colorWithHexString("C5242B"));
+}
+
+// The episode numbers stand in the middle of the page, as many to a row as fit, and the page turns the
+// status bar dark on its light bar after the play page turned it light.
+TEST_F(DownloadPages, ChooserCentresItsGridAndDarkensTheStatusBar) {
+    auto chooser = std::make_shared<QVDownloadTVEpisodeController>();
+    chooser->aid = "a9";
+    for (int i = 1; i <= 12; ++i) {
+        auto video = std::make_shared<QVDetailsItemsVideosModel>();
+        video->order = std::to_string(i);
+        video->gvid = "v" + std::to_string(i);
+        chooser->videoList.push_back(video);
+    }
+    double width = chooser->view()->bounds().size.width;
+    double left = width, right = 0;
+    std::set<double> rows;
+    for (int i = 1; i <= 12; ++i) {
+        ASSERT_EQ(buttons(*chooser, std::to_string(i)).size(), 1u) << i;
+        CGRect frame = buttons(*chooser, std::to_string(i))[0]->frame();
+        left = std::min(left, CGRectGetMinX(frame));
+        right = std::max(right, CGRectGetMaxX(frame));
+        rows.insert(frame.origin.y);
+    }
+    EXPECT_NEAR(left, width - right, 0.5) << "left margin " << left << ", right " << width - right;
+    EXPECT_GE(left, 10);
+    EXPECT_EQ(rows.size(), 3u) << "five to a row on a 375-point page";
+
+    auto& application = UIApplication::sharedApplication();
+    for (const std::shared_ptr<UIViewController>& page :
+         std::initializer_list<std::shared_ptr<UIViewController>>{
+             chooser, std::make_shared<QVDownloadManagerViewController>()}) {
+        SCOPED_TRACE(page->className());
+        application.statusBarStyle = UIStatusBarStyle::LightContent;
+        page->beginAppearanceTransition(true, false);
+        page->endAppearanceTransition();
+        EXPECT_EQ(application.statusBarStyle, UIStatusBarStyle::Default);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIMenuController.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
@@ -167,6 +168,25 @@ TEST_F(FeedbackChatTest, ASlowConfigurationLeavesThePageUsable) {
     EXPECT_TRUE(detail_test::runMainLoopUntil([&] { return field->isFirstResponder(); }));
     field->resignFirstResponder();
     window->setRootViewController(nullptr);
+}
+
+// Pushed on a navigation stack, the chat lies below the bar: its first bubble is not hidden under it, and its
+// bottom edge still reaches the bottom of the window.
+TEST_F(FeedbackChatTest, PushedTheChatStartsBelowTheNavigationBar) {
+    auto chat = std::make_shared<QVFeedbackController>();
+    auto window = std::make_shared<UIWindow>(CGRect{0, 0, 375, 667});
+    auto navigation = UINavigationController::create(std::make_shared<UIViewController>());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    navigation->pushViewController(chat, false);
+    window->layoutIfNeeded();
+    CGRect table = chat->tableView->convertRectToView(chat->tableView->bounds(), window.get());
+    EXPECT_EQ(table.origin.y, UINavigationController::kStatusBarHeight + 44);
+    CGRect bar = chat->inputBar->convertRectToView(chat->inputBar->bounds(), window.get());
+    EXPECT_EQ(CGRectGetMaxY(bar), 667);
+    EXPECT_EQ(CGRectGetMaxY(table), bar.origin.y);
+    window->setHidden(true);
 }
 
 TEST_F(FeedbackChatTest, TheKeyboardLiftsTheBarAndTheTableEndsAtIt) {

@@ -5,6 +5,7 @@
 
 #include "Scenes/Splash/View/QVInterestGuidanceCell.h"
 #include "Scenes/Splash/View/QVStartPictureView.h"
+#include "platform/uikit/UIApplication.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
 
 namespace {
@@ -72,9 +73,13 @@ TEST_F(StartPictureViewTest, TheGuidanceOpensAndReportsTheChosenTilesInOrder) {
     offer(4);
     EXPECT_EQ(view->headerView->frame().origin.y, -64);
     EXPECT_EQ(view->footerView->frame().origin.y, 568);
+    UIApplication::sharedApplication().statusBarStyle = UIStatusBarStyle::Default;
     view->startButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
     view->layoutIfNeeded();
     EXPECT_EQ(reports, 0);
+    EXPECT_EQ(UIApplication::sharedApplication().statusBarStyle, UIStatusBarStyle::LightContent)
+        << "light text on the dark title bar";
+    UIApplication::sharedApplication().statusBarStyle = UIStatusBarStyle::Default;
     EXPECT_EQ(view->headerView->frame().origin.y, 0);
     EXPECT_EQ(view->footerView->frame().origin.y, 568 - 64);
     EXPECT_EQ(view->tableView->frame().origin.y, 64);

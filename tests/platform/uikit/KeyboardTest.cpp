@@ -119,6 +119,38 @@ TEST_F(Keyboard, ResigningOrForcedEndEditingHidesAndAQuickHideSkipsDidShow) {
                                  "DidHideNotification y=667"}));
 }
 
+// A page whose field is being edited leaves the window (a push takes its view away): the field stops
+// editing and the keyboard goes down with it.
+TEST_F(Keyboard, AFirstResponderThatLeavesTheWindowResignsAndTakesTheKeyboardDown) {
+    struct Case {
+        const char* name;
+        bool intoAnOffscreenView;
+    };
+    for (const Case& c : {Case{"removed", false}, Case{"moved out of the window", true}}) {
+        auto page = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
+        auto pageField = std::make_shared<UITextField>(CGRectMake(0, 0, 100, 30));
+        pageField->delegate = log;
+        page->addSubview(pageField);
+        window->addSubview(page);
+        ASSERT_TRUE(pageField->becomeFirstResponder()) << c.name;
+        RunLoop::main().advance(0.3);
+        log->lines.clear();
+        auto offscreen = std::make_shared<UIView>();
+        if (c.intoAnOffscreenView) {
+            offscreen->addSubview(page);
+        } else {
+            page->removeFromSuperview();
+        }
+        EXPECT_FALSE(pageField->isFirstResponder()) << c.name;
+        EXPECT_FALSE(pageField->isEditing()) << c.name;
+        EXPECT_FALSE(UIKeyboard::shared().isVisible()) << c.name;
+        RunLoop::main().advance(0.3);
+        EXPECT_EQ(log->lines, (Lines{"did-end", "WillChangeFrameNotification y=667",
+                                     "WillHideNotification y=667", "DidHideNotification y=667"}))
+            << c.name;
+    }
+}
+
 TEST(KeyboardUserInfo, MissingOrMalformedFramesReadAsNothing) {
     nlohmann::json info = {{"a", {{"x", 0}, {"y", 451}, {"width", 375}, {"height", 216}}},
                            {"b", {{"x", 0}, {"y", "451"}, {"width", 375}, {"height", 216}}},

@@ -98,6 +98,54 @@ TEST_F(NavigationTest, PushPopPresentDismissInOrder) {
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
+// A page pushed while its stack is still sliding up hears viewWillAppear at once and viewDidAppear when
+// both its push and the presentation are over; the root it covers disappears in pairs.
+TEST_F(NavigationTest, APushDuringThePresentationOfItsStackMakesThePushedPageAppear) {
+    struct Case {
+        const char* name;
+        bool animatedPush;
+        Log atPush;
+        Log atPresentationEnd;
+        Log atPushEnd;
+    };
+    const Case cases[] = {
+        {"animated push",
+         true,
+         {"code willMoveTo parent", "code load", "phone willDisappear", "code willAppear"},
+         {"home didDisappear"},
+         {"phone didDisappear", "code didAppear", "code didMoveTo parent"}},
+        {"push without animation",
+         false,
+         {"code willMoveTo parent", "code load", "phone willDisappear", "code willAppear",
+          "phone didDisappear", "code didMoveTo parent"},
+         {"code didAppear", "home didDisappear"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        auto home = std::make_shared<Screen>("home", log);
+        auto phone = std::make_shared<Screen>("phone", log);
+        auto code = std::make_shared<Screen>("code", log);
+        window->setRootViewController(home);
+        window->makeKeyAndVisible();
+        auto navigation = UINavigationController::create(phone);
+        home->presentViewController(navigation, true);
+        take();
+        RunLoop::main().advance(0.1);
+        navigation->pushViewController(code, c.animatedPush);
+        EXPECT_EQ(take(), c.atPush) << c.name;
+        RunLoop::main().advance(UIViewController::kTransitionDuration - 0.1);
+        EXPECT_EQ(take(), c.atPresentationEnd) << c.name;
+        RunLoop::main().advance(0.1);
+        EXPECT_EQ(take(), c.atPushEnd) << c.name;
+        EXPECT_TRUE(code->isVisible()) << c.name;
+        EXPECT_FALSE(phone->isVisible()) << c.name;
+        EXPECT_EQ(code->view()->window(), window) << c.name;
+        EXPECT_EQ(phone->view()->superview(), nullptr) << c.name;
+        window->setHidden(true);
+    }
+}
+
 // A screen that does not extend its top edge under the bars is laid below the shown bar, pushed or at the
 // root, and over the whole stack again once the bar hides; others lie under the bar.
 TEST_F(NavigationTest, AScreenWithoutExtendedEdgesLiesBelowTheBar) {
@@ -477,4 +525,29 @@ TEST(Rotation, ScreensHearWhenATurnChangesTheirTraits) {
     EXPECT_EQ(root->traitChanges, expected);
     EXPECT_EQ(child->traitChanges, expected);
     UIApplication::sharedApplication().reset();
+}
+
+// A screen hears viewDidLayoutSubviews each time its view is laid out, with the view's new size: a page
+// pushed below the bar places its parts for the height it is left, not the one it was loaded with.
+TEST_F(NavigationTest, AScreenHearsViewDidLayoutSubviewsWithItsViewsNewSize) {
+    class Laid : public UIViewController {
+      public:
+        std::vector<CGSize> sizes;
+        void viewDidLayoutSubviews() override { sizes.push_back(view()->bounds().size); }
+    };
+    auto navigation = UINavigationController::create(std::make_shared<UIViewController>());
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    auto page = std::make_shared<Laid>();
+    page->edgesForExtendedLayout = UIRectEdgeNone;
+    navigation->pushViewController(page, false);
+    window->layoutIfNeeded();
+    CGSize screen = window->bounds().size;
+    ASSERT_FALSE(page->sizes.empty());
+    EXPECT_EQ(page->sizes.back(), CGSizeMake(screen.width, screen.height - 64));
+    page->sizes.clear();
+    page->view()->setFrame(CGRectMake(0, 64, screen.width, 300));
+    window->layoutIfNeeded();
+    EXPECT_EQ(page->sizes, std::vector<CGSize>{CGSizeMake(screen.width, 300)});
 }

@@ -1,6 +1,8 @@
 // The picture check over windows drawn through the real drawing layer: palvue's pictures and their records
 // of what was drawn, read by palvue-check-pictures, which fails texts drawn over visible texts of other
-// views, labels cut where the app did not ask for it, and missing pictures' boxes over text.
+// views, labels cut where the app did not ask for it, missing pictures' boxes over text, text under a bar or
+// a keyboard that is not where it belongs, screens that let another show through, and pictures taken while
+// a screen came or went.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,7 +17,10 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tools/palvue/PalvuePictures.h"
@@ -41,6 +46,7 @@ class PictureCheckTest : public ::testing::Test {
         root()->setBackgroundColor(UIColor::whiteColor());
     }
     void TearDown() override {
+        UIKeyboard::shared().reset();
         window.reset();
         RunLoop::main().reset();
     }
@@ -252,6 +258,143 @@ TEST_F(PictureCheckTest, EveryPictureHasItsRecordAndOneWithoutFails) {
                                           &output),
               0)
         << output;
+}
+
+// A page's text under its navigation bar is hidden from the user; the same text below the bar reads.
+TEST_F(PictureCheckTest, ATextUnderTheBarOfItsStackFails) {
+    for (double y : {20.0, 90.0}) {
+        SCOPED_TRACE(y);
+        clear();
+        auto page = std::make_shared<UIViewController>();
+        page->view()->setBackgroundColor(UIColor::whiteColor());
+        page->view()->addSubview(labelAt(CGRectMake(20, y, 200, 20), "页面的文字"));
+        window->setRootViewController(UINavigationController::create(page));
+        std::string output;
+        EXPECT_EQ(takeAndCheck(output), y < 64 ? 1 : 0) << output;
+        if (y < 64) {
+            EXPECT_NE(output.find("the text \"页面的文字\" of UILabel"), std::string::npos) << output;
+            EXPECT_NE(output.find("lies under the fill of UINavigationBar"), std::string::npos) << output;
+        }
+    }
+}
+
+// The keyboard may cover the lower page while a field is edited there, not the field itself, and not when no
+// field is edited at all.
+TEST_F(PictureCheckTest, TheKeyboardHidesTextOnlyOverTheEditedFieldOrWhenNothingIsEdited) {
+    RunLoop::main().setManualClock(true);
+    struct Case {
+        const char* name;
+        double fieldY;
+        bool editing;
+        int status;
+    };
+    const Case cases[] = {
+        {"field above the keyboard", 40, true, 0},
+        {"field under the keyboard", 200, true, 1},
+        {"keyboard with no field edited", 40, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        window->setFrame(CGRectMake(0, 0, 375, 667));
+        root()->setFrame(window->bounds());
+        root()->addSubview(labelAt(CGRectMake(20, 600, 200, 20), "页面下方的文字"));
+        auto field = std::make_shared<UITextField>(CGRectMake(20, c.fieldY, 200, 30));
+        field->setText("输入的文字");
+        auto holder = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
+        holder->addSubview(field);
+        root()->addSubview(holder);
+        if (c.editing) {
+            ASSERT_TRUE(field->becomeFirstResponder());
+        } else {
+            UIKeyboard::shared().show();
+        }
+        if (c.fieldY > 100) {
+            holder->setFrame(CGRectMake(0, 400, 375, 267));
+        }
+        RunLoop::main().advance(1);
+        std::string output;
+        EXPECT_EQ(takeAndCheck(output), c.status) << output;
+        if (c.status) {
+            EXPECT_NE(output.find("lies under the fill of keyboard"), std::string::npos) << output;
+        }
+        field->resignFirstResponder();
+        UIKeyboard::shared().reset();
+    }
+}
+
+// A screen laid over another in the same window (a page over the side menu) draws its ground where the one
+// below has text, unless it was presented over that one on purpose.
+TEST_F(PictureCheckTest, AScreenOverAnotherThatDrawsNoGroundFails) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<UIColor> ground;
+        bool presented;
+        int status;
+    };
+    const Case cases[] = {
+        {"no ground", nullptr, false, 1},
+        {"half a ground", std::make_shared<UIColor>(1, 1, 1, 0.5), false, 1},
+        {"white ground", UIColor::whiteColor(), false, 0},
+        {"presented over the one below", nullptr, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        auto container = window->rootViewController();
+        auto below = std::make_shared<UIViewController>();
+        container->addChildViewController(below);
+        root()->addSubview(below->view());
+        below->view()->addSubview(labelAt(CGRectMake(20, 40, 200, 20), "下面一页的文字"));
+        auto over = std::make_shared<UIViewController>();
+        over->view()->setBackgroundColor(c.ground);
+        over->view()->addSubview(labelAt(CGRectMake(20, 120, 200, 20), "上面一页的文字"));
+        if (c.presented) {
+            over->modalPresentationStyle = UIModalPresentationStyle::OverFullScreen;
+            below->presentViewController(over, false);
+        } else {
+            container->addChildViewController(over);
+            root()->addSubview(over->view());
+        }
+        std::string output;
+        EXPECT_EQ(takeAndCheck(output), c.status) << output;
+        if (c.status) {
+            EXPECT_NE(output.find("draws no ground over the text \"下面一页的文字\""), std::string::npos)
+                << output;
+        }
+        if (c.presented) {
+            below->dismissViewControllerAnimated(false);
+        }
+        over->view()->removeFromSuperview();
+        over->removeFromParentViewController();
+        below->removeFromParentViewController();
+    }
+}
+
+// A picture taken while a screen slides in shows two screens at once: the check fails one taken so, and
+// palvue's step pictures wait for the screen to settle.
+TEST_F(PictureCheckTest, APictureTakenDuringATransitionFailsAndStepPicturesWaitForItsEnd) {
+    root()->addSubview(labelAt(CGRectMake(20, 40, 200, 20), "文字"));
+    auto over = std::make_shared<UIViewController>();
+    over->view()->setBackgroundColor(UIColor::whiteColor());
+    over->view()->addSubview(labelAt(CGRectMake(20, 120, 200, 20), "新的一页"));
+    window->rootViewController()->presentViewController(over, true);
+    {
+        PalvuePictures pictures(folder.string());
+        pictures.afterStep(7, "tap 按钮");
+        EXPECT_EQ(UIViewController::transitionsUnderWay(), 0);
+        window->rootViewController()->dismissViewControllerAnimated(true);
+        std::string reason;
+        ASSERT_TRUE(pictures.writeNamed("during", 8, "picture during", reason)) << reason;
+    }
+    std::string steps = testing_support::readFile(folder / "steps.tsv");
+    EXPECT_NE(steps.find("001.png\t7\t"), std::string::npos) << steps;
+    std::string output;
+    EXPECT_EQ(check(output), 1) << output;
+    EXPECT_NE(output.find("during.png: was taken while a screen was still coming or going"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("001.png"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Scenes/Player/Views/QVBufferingToastView.h"
+#include "Scenes/Player/Views/QVHalfPlayerWarningView.h"
 #include "Scenes/Player/Views/QVPlayerTimeoutView.h"
 #include "Scenes/Player/Views/QVProgressToastView.h"
 #include "platform/foundation/Bundle.h"
@@ -79,26 +82,55 @@ TEST_F(PlayerToasts, SeekToastShowsDirectionAndTimes) {
     EXPECT_EQ(toast->ffrfImageView->image()->name(), QVProgressToastView::kBackwardImage);
 }
 
-TEST_F(PlayerToasts, TimeoutViewShowsItsTopBarOnlyAtFullWidth) {
+// The covers' own top bar with its back button shows only at full width: in the half size the page's back
+// button lies above them, and a second chevron would stand under it.
+TEST_F(PlayerToasts, CoversShowTheirTopBarOnlyAtFullWidth) {
     struct Owner : UINibOwner {
+        std::string viewOutlet;
         UIViewPtr view;
         UIViewPtr back;
         void setOutlet(const std::string& name, const UIViewPtr& outlet) override {
-            (name == "timeoutView" ? view : back) = outlet;
+            if (name == viewOutlet) {
+                view = outlet;
+            } else if (name.find("BackButton") != std::string::npos) {
+                back = outlet;
+            }
         }
-    } owner;
-    auto views = loadNibNamed(QVPlayerTimeoutView::kNibName, &owner);
-    ASSERT_EQ(views.size(), 1u);
-    auto timeout = std::dynamic_pointer_cast<QVPlayerTimeoutView>(owner.view);
-    ASSERT_NE(timeout, nullptr);
-    ASSERT_NE(std::dynamic_pointer_cast<UIButton>(owner.back), nullptr);
+    };
+    struct Case {
+        const char* nib;
+        const char* outlet;
+        std::function<UIViewPtr(const UIViewPtr&)> topOf;
+    };
+    const Case cases[] = {
+        {QVPlayerTimeoutView::kNibName, "timeoutView",
+         [](const UIViewPtr& v) {
+             return std::dynamic_pointer_cast<QVPlayerTimeoutView>(v)->topView.lock();
+         }},
+        {QVHalfPlayerWarningView::kNibName, "playerWarningView",
+         [](const UIViewPtr& v) {
+             return std::dynamic_pointer_cast<QVHalfPlayerWarningView>(v)->topView.lock();
+         }},
+    };
     CGRect saved = UIScreen::mainScreen().bounds();
     UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 667, 375));
-    const std::pair<double, bool> widths[] = {{667, true}, {375, false}, {600, false}, {667, true}};
-    for (const auto& [width, shown] : widths) {
-        timeout->setFrame(CGRectMake(0, 0, width, 211));
-        timeout->layoutIfNeeded();
-        EXPECT_EQ(!timeout->topView.lock()->isHidden(), shown) << width;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nib);
+        Owner owner;
+        owner.viewOutlet = c.outlet;
+        auto views = loadNibNamed(c.nib, &owner);
+        ASSERT_EQ(views.size(), 1u);
+        ASSERT_NE(owner.view, nullptr);
+        ASSERT_NE(std::dynamic_pointer_cast<UIButton>(owner.back), nullptr);
+        auto top = c.topOf(owner.view);
+        ASSERT_NE(top, nullptr);
+        ASSERT_TRUE(owner.back->isDescendantOfView(top.get()));
+        const std::pair<double, bool> widths[] = {{667, true}, {375, false}, {600, false}, {667, true}};
+        for (const auto& [width, shown] : widths) {
+            owner.view->setFrame(CGRectMake(0, 0, width, 211));
+            owner.view->layoutIfNeeded();
+            EXPECT_EQ(!top->isHidden(), shown) << width;
+        }
     }
     UIScreen::mainScreen().setBounds(saved);
 }
