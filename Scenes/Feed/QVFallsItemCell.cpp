@@ -61,6 +61,7 @@ void QVFallsItemCell::setupUI() {
     content->addSubview(playCountLb);
 
     favorBtn = UIButton::buttonWithType(UIButtonType::Custom);
+    favorBtn->accessibilityLabel = "收藏";
     favorBtn->setImage(UIImage::imageNamed("2-1 homecell收藏收藏点击icon"), UIControlStateNormal);
     favorBtn->setImage(UIImage::imageNamed("2-1 homecell收藏点击与成功icon"), UIControlStateSelected);
     shareBtn = UIButton::buttonWithType(UIButtonType::Custom);
@@ -68,6 +69,7 @@ void QVFallsItemCell::setupUI() {
     shareBtn->setImage(UIImage::imageNamed("2-1 homecell分享icon"), UIControlStateNormal);
     shareBtn->setImage(UIImage::imageNamed("2-1 homecell分享点击icon"), UIControlStateHighlighted);
     dislikeBtn = UIButton::buttonWithType(UIButtonType::Custom);
+    dislikeBtn->accessibilityLabel = "不喜欢";
     dislikeBtn->contentMode = UIViewContentMode::Bottom;
     dislikeBtn->setImage(UIImage::imageNamed("2-1 homecell删除icon"), UIControlStateNormal);
     dislikeBtn->setContentEdgeInsets(UIEdgeInsets{12, 12, 12, 0});

@@ -254,8 +254,14 @@ void UIButton::layoutSubviews() {
 CGSize UIButton::intrinsicContentSize() const {
     CGSize image = imageSize();
     CGSize title = titleSize(-1);
-    return {image.width + title.width + contentEdgeInsets_.left + contentEdgeInsets_.right,
-            std::max(image.height, title.height) + contentEdgeInsets_.top + contentEdgeInsets_.bottom};
+    CGSize content{image.width + title.width + contentEdgeInsets_.left + contentEdgeInsets_.right,
+                   std::max(image.height, title.height) + contentEdgeInsets_.top + contentEdgeInsets_.bottom};
+    // A button is never smaller than the picture behind it, so a title over a background keeps its ground.
+    if (auto background = currentBackgroundImage()) {
+        content.width = std::max(content.width, background->size().width);
+        content.height = std::max(content.height, background->size().height);
+    }
+    return content;
 }
 
 CGSize UIButton::sizeThatFits(const CGSize& size) const {

@@ -112,3 +112,24 @@ TEST(ButtonLayout, AnImageLargerThanTheButtonIsShrunkIntoIt) {
     button->layoutIfNeeded();
     EXPECT_EQ(button->imageView()->frame(), CGRectMake(5, 5, 31, 31));
 }
+
+TEST(ButtonLayout, ABackgroundPictureSetsTheLeastNaturalSize) {
+    struct Case {
+        CGSize background;
+        CGSize expected;
+    };
+    // The two-character title is 30 x 18: a larger picture behind it widens or heightens the button.
+    const Case cases[] = {{{70, 28}, {70, 28}}, {{20, 28}, {30, 28}}, {{70, 10}, {70, 18}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.background.width);
+        auto button = UIButton::buttonWithType(UIButtonType::Custom);
+        button->setTitle("播放", UIControlStateNormal);
+        button->setBackgroundImage(std::make_shared<UIImage>(c.background, 2), UIControlStateNormal);
+        EXPECT_EQ(button->intrinsicContentSize(), c.expected);
+    }
+    // A picture for the pressed state only leaves the resting button at its content's size.
+    auto pressedOnly = UIButton::buttonWithType(UIButtonType::Custom);
+    pressedOnly->setTitle("播放", UIControlStateNormal);
+    pressedOnly->setBackgroundImage(std::make_shared<UIImage>(CGSize{60, 44}, 2), UIControlStateHighlighted);
+    EXPECT_EQ(pressedOnly->intrinsicContentSize(), (CGSize{30, 18}));
+}
