@@ -161,7 +161,10 @@ CGRect UIButton::contentRectForBounds(const CGRect& bounds) const {
 }
 
 void UIButton::place(const CGRect& content, CGRect* imageRect, CGRect* titleRect) const {
+    // An image larger than the content is shrunk to it, as the phone does, rather than standing out of it.
     CGSize image = imageSize();
+    image.width = std::min(image.width, std::max(0.0, content.size.width));
+    image.height = std::min(image.height, std::max(0.0, content.size.height));
     CGSize title = titleSize(std::max(0.0, content.size.width - image.width));
     double total = image.width + title.width;
     double x = CGRectGetMinX(content);

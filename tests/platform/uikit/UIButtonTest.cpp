@@ -100,3 +100,17 @@ TEST(ButtonLayout, ContentInsetsNarrowTheRoomBothAlignIn) {
     EXPECT_EQ(button->imageView()->frame(), CGRectMake(80, 10, 20, 20));
     EXPECT_EQ(button->titleLabel()->frame(), CGRectMake(60, 11, 30, 18));
 }
+
+// A picture larger than its button (a head picture of 60 points in a 41-point circle) is shrunk to the
+// content's room, as on the phone, rather than standing out of it.
+TEST(ButtonLayout, AnImageLargerThanTheContentIsShrunkToIt) {
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setImage(std::make_shared<UIImage>(CGSize{60, 60}, 1), UIControlStateNormal);
+    button->setFrame(CGRectMake(0, 0, 41, 41));
+    button->layoutIfNeeded();
+    EXPECT_EQ(button->imageView()->frame(), CGRectMake(0, 0, 41, 41));
+
+    button->setContentEdgeInsets(UIEdgeInsetsMake(5, 5, 5, 5));
+    button->layoutIfNeeded();
+    EXPECT_EQ(button->imageView()->frame(), CGRectMake(5, 5, 31, 31));
+}
