@@ -8,7 +8,6 @@
 #include "Scenes/Login/QVAuthorizeCoordinator.h"
 #include "Scenes/Login/QVCodeLoginViewController.h"
 #include "Scenes/Login/QVLoginSupport.h"
-#include "Scenes/Login/QVProtocolViewController.h"
 #include "Scenes/Login/QVQQAuthorizeManager.h"
 #include "Scenes/Login/QVSinaAuthorizeManager.h"
 #include "Scenes/Login/QVWeChatAuthorizeManager.h"
@@ -180,12 +179,6 @@ void QVInitialLoginViewController::leftAction() {
     auto navigation = navigationController();
     UIViewControllerPtr presented = navigation ? UIViewControllerPtr(navigation) : shared_from_this();
     presented->dismissViewControllerAnimated(true);
-}
-
-void QVInitialLoginViewController::seeAgreementContentAction() {
-    if (auto navigation = navigationController()) {
-        navigation->pushViewController(std::make_shared<QVProtocolViewController>(), true);
-    }
 }
 
 void QVInitialLoginViewController::getSmsCodeAction() {

@@ -42,7 +42,6 @@ class QVInitialLoginViewController : public UIViewController, public UITextField
     void viewDidDisappear(bool animated) override;
 
     void leftAction();
-    void seeAgreementContentAction();
     void getSmsCodeAction();
     // 1 WeChat, 2 Sina Weibo, 3 QQ; other values do nothing.
     void authorizeLoginAction(int actionType);

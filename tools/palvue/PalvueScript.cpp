@@ -43,6 +43,7 @@
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionDataTask.h"
+#include "platform/sdk/IFlySpeech.h"
 #include "platform/sdk/TencentOpenAPI.h"
 #include "platform/sdk/WXApi.h"
 #include "platform/sdk/WeiboSDK.h"
@@ -1202,6 +1203,9 @@ const std::vector<PalvueScript::Command>& PalvueScript::commands() {
          "types the SMS code the devserver's user service last sent to PHONE; with expire, the user service "
          "lets that code expire",
          &PalvueScript::runSms, false},
+        {"say", "TEXT",
+         "the user speaks TEXT to the voice search that is listening, as its recogniser hears it",
+         &PalvueScript::runSay, false},
         {"sdk", "wechat|qq|weibo ...",
          "the outside apps: installed (counts as installed, before the login screen is made); wechat answer "
          "CODE; qq|weibo answer TOKEN ID (open id or user id); qq profile NICKNAME GENDER; share ok|fail "
@@ -1824,6 +1828,21 @@ bool PalvueScript::runSms(Call& call) {
         return false;
     }
     field->typeText(parsed["code"].get<std::string>());
+    return true;
+}
+
+bool PalvueScript::runSay(Call& call) {
+    auto recognizer = IFlyRecognizerView::lastMade();
+    if (call.rest.empty()) {
+        call.reason = "say TEXT";
+        return false;
+    }
+    if (!recognizer || !recognizer->isListening()) {
+        call.reason = "no voice recogniser is listening";
+        return false;
+    }
+    // The recogniser's answer: the texts it heard as the keys of the first element.
+    recognizer->deliverResult(nlohmann::json::array({nlohmann::json::object({{call.rest, ""}})}), true);
     return true;
 }
 

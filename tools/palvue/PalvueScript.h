@@ -98,6 +98,7 @@ class PalvueScript {
     bool runRefuse(Call& call);
     bool runSms(Call& call);
     bool runSdk(Call& call);
+    bool runSay(Call& call);
     bool runPicture(Call& call);
     bool runDump(Call& call);
     bool runQuit(Call& call);

@@ -17,6 +17,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/Scenes/Live/LiveTestSupport.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
@@ -63,7 +64,7 @@ TEST_F(Reminders, AReservationForEightIsRemindedOnceAtOneMinuteBeforeAndItsBanne
     EXPECT_EQ(lastText_, "直播中: 晚间新闻");
     EXPECT_EQ(live_test::sqlite("SELECT id || ':' || reminded FROM OrderItem"), "p20:1\n");
 
-    QVMessageHUD::shared().handleTap();
+    ASSERT_TRUE(UITouchInjector::tap(QVMessageHUD::shared().strip()));
     auto page = std::dynamic_pointer_cast<QVLivePageViewController>(navigation_->presentedViewController());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(QVOrderController::shared()->playItem->id, "p20");
@@ -148,7 +149,7 @@ TEST_F(Reminders, ABannerOverALivePageClosesItAndOpensTheProgrammeFromTheScreenB
     ASSERT_TRUE(takeBanner());
     ASSERT_EQ(QVMessageHUD::shared().strip()->superview(), watching->view());
 
-    QVMessageHUD::shared().handleTap();
+    ASSERT_TRUE(UITouchInjector::tap(QVMessageHUD::shared().strip()));
     RunLoop::main().advance(1);
     auto opened = std::dynamic_pointer_cast<QVLivePageViewController>(navigation_->presentedViewController());
     ASSERT_NE(opened, nullptr);

@@ -30,6 +30,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/webview/PageWebView.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
@@ -41,9 +42,11 @@ using detail_test::server;
 
 const std::string kPhone = "13800138000";
 
+// A button by its title, or by what it reads out when it has none (the agreement line's).
 std::shared_ptr<UIButton> buttonTitled(const std::shared_ptr<UIView>& view, const std::string& title) {
     if (auto button = std::dynamic_pointer_cast<UIButton>(view);
-        button && (button->currentTitle() == title || button->titleForState(UIControlStateNormal) == title)) {
+        button && (button->currentTitle() == title || button->titleForState(UIControlStateNormal) == title ||
+                   button->accessibilityLabel == title)) {
         return button;
     }
     for (const auto& child : view->subviews()) {
@@ -419,7 +422,7 @@ TEST_F(LoginPages, TheAgreementPageShowsTheAgreementAndGoesBackToTheTypedNumber)
     auto screen = presentLogin();
     screen->phoneNumberTextField->becomeFirstResponder();
     screen->phoneNumberTextField->typeText("138");
-    screen->seeAgreementContentAction();
+    ASSERT_TRUE(UITouchInjector::tap(buttonTitled(screen->view(), "用户协议")));
     ASSERT_TRUE(runMainLoopUntil([&] {
         return std::dynamic_pointer_cast<QVProtocolViewController>(navigation->topViewController()) !=
                nullptr;
