@@ -1,16 +1,70 @@
 #include "App/View/WebImageLoader.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
 
+#include "platform/crypto/MD5.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/URLSession.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/draw/ImageDecoding.h"
 
+namespace {
+
+// Reads a whole file; nothing when it cannot be read.
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return body;
+}
+
+// Written beside its place and renamed over it, so a reader never meets half a picture.
+void writeFileAtomically(const std::string& path, const std::string& body) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(fs::path(path).parent_path(), error);
+    std::string partial = path + ".part";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(body.data(), static_cast<std::streamsize>(body.size()));
+        if (!out.flush()) {
+            out.close();
+            fs::remove(partial, error);
+            return;
+        }
+    }
+    fs::rename(partial, path, error);
+    if (error) {
+        fs::remove(partial, error);
+    }
+}
+
+}  // namespace
+
 std::shared_ptr<WebImageLoader> WebImageLoader::sharedLoader() {
-    static auto shared = std::make_shared<WebImageLoader>();
+    static auto shared = std::make_shared<WebImageLoader>(true);
     return shared;
+}
+
+std::string WebImageLoader::diskDirectory() const {
+    return keepsOnDisk_ ? Sandbox::cachesDirectory() + "/ImageCache" : std::string();
+}
+
+std::string WebImageLoader::diskPath(const std::string& url) const {
+    return keepsOnDisk_ ? diskDirectory() + "/" + MD5::hex(url) : std::string();
 }
 
 void WebImageLoader::setMaxConcurrentDownloads(std::size_t count) {
@@ -77,11 +131,27 @@ void WebImageLoader::start(Load load) {
         return;
     }
     std::weak_ptr<WebImageLoader> weak = weak_from_this();
+    std::string stored = diskPath(load.url);
+    std::error_code missing;
+    if (!load.skipsDisk && !stored.empty() && std::filesystem::is_regular_file(stored, missing)) {
+        // Read off the main thread; the load holds its slot meanwhile, as a download would.
+        running_.emplace(token, std::move(load));
+        DispatchQueue::global().async([weak, token, stored] {
+            auto body = readFile(stored);
+            DispatchQueue::main().async([weak, token, body] {
+                if (auto self = weak.lock()) {
+                    // A file that cannot be read is no picture: the load goes on to the network.
+                    self->finish(token, body.value_or(std::string()), nullptr, true);
+                }
+            });
+        });
+        return;
+    }
     load.task = URLSession::sharedSession()->dataTaskWithURL(
         *address, [weak, token](const std::string& body, std::shared_ptr<HTTPURLResponse>,
                                 std::shared_ptr<Error> error) {
             if (auto self = weak.lock()) {
-                self->finish(token, body, error);
+                self->finish(token, body, error, false);
             }
         });
     auto task = load.task;
@@ -89,7 +159,8 @@ void WebImageLoader::start(Load load) {
     task->resume();
 }
 
-void WebImageLoader::finish(Token token, const std::string& body, const std::shared_ptr<Error>& error) {
+void WebImageLoader::finish(Token token, const std::string& body, const std::shared_ptr<Error>& error,
+                            bool fromDisk) {
     auto found = running_.find(token);
     if (found == running_.end()) {
         return;
@@ -107,20 +178,39 @@ void WebImageLoader::finish(Token token, const std::string& body, const std::sha
     std::string url = load.url;
     decoding_.emplace(token, std::move(load));
     std::weak_ptr<WebImageLoader> weak = weak_from_this();
-    imageWithDataInBackground(body, [weak, token, url](UIImagePtr image) {
+    // Only downloaded bytes go to the disk folder: what came from it is there already.
+    auto downloaded = fromDisk || !keepsOnDisk_ ? nullptr : std::make_shared<const std::string>(body);
+    imageWithDataInBackground(body, [weak, token, url, downloaded](UIImagePtr image) {
         if (auto self = weak.lock()) {
-            self->decoded(token, url, image);
+            self->decoded(token, url, image, downloaded);
         }
     });
 }
 
-void WebImageLoader::decoded(Token token, const std::string& url, const UIImagePtr& image) {
+void WebImageLoader::decoded(Token token, const std::string& url, const UIImagePtr& image,
+                             const std::shared_ptr<const std::string>& downloaded) {
     // Kept even when the load was cancelled meanwhile: the download is done, and a reused cell asking
     // again is answered without another.
     if (image) {
         memoryCache.setObject(image, url);
+        if (downloaded) {
+            DispatchQueue::global().async(
+                [path = diskPath(url), downloaded] { writeFileAtomically(path, *downloaded); });
+        }
     }
     auto found = decoding_.find(token);
+    if (!image && !downloaded && keepsOnDisk_) {
+        // A stored file that no longer reads as a picture is dropped and the picture downloaded instead.
+        std::error_code ignored;
+        std::filesystem::remove(diskPath(url), ignored);
+        if (found != decoding_.end()) {
+            found->second.skipsDisk = true;
+            waiting_.push_front(std::move(found->second));
+            decoding_.erase(found);
+            startWaiting();
+        }
+        return;
+    }
     if (found == decoding_.end()) {
         return;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The image loader and cache that list cells load their pictures through: downloads by address with a
 // limit on how many run at once (the rest wait in the order asked), pictures read on a background queue
-// and kept decoded in a memory cache, and loads bound to image views (placeholder first, picture when it
-// arrives). Main thread only.
+// and kept decoded in a memory cache, downloaded bytes kept in a disk folder that answers before the
+// network once the memory has lost them (the folder the settings page measures and clears), and loads bound
+// to image views (placeholder first, picture when it arrives). Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,13 @@ class WebImageLoader : public std::enable_shared_from_this<WebImageLoader> {
     // Identifies one load; 0 is never a valid token.
     using Token = std::uint64_t;
 
+    // A loader that does not keep pictures on disk holds them in memory only.
+    explicit WebImageLoader(bool keepsOnDisk = false) : keepsOnDisk_(keepsOnDisk) {}
+    // The one the app's pages load through; it keeps pictures on disk.
     static std::shared_ptr<WebImageLoader> sharedLoader();
+    // Library/Caches/ImageCache of the current sandbox home, or empty for a loader that keeps nothing on
+    // disk.
+    std::string diskDirectory() const;
 
     static constexpr std::size_t kDefaultMaxConcurrentDownloads = 6;
     std::size_t maxConcurrentDownloads() const { return maxConcurrent_; }
@@ -63,12 +70,19 @@ class WebImageLoader : public std::enable_shared_from_this<WebImageLoader> {
         std::string url;
         Completion completion;
         std::shared_ptr<URLSessionDataTask> task;
+        // Set once its stored file failed to read as a picture.
+        bool skipsDisk = false;
     };
     bool isPending(Token token) const;
     void startWaiting();
     void start(Load load);
-    void finish(Token token, const std::string& body, const std::shared_ptr<Error>& error);
-    void decoded(Token token, const std::string& url, const UIImagePtr& image);
+    void finish(Token token, const std::string& body, const std::shared_ptr<Error>& error, bool fromDisk);
+    void decoded(Token token, const std::string& url, const UIImagePtr& image,
+                 const std::shared_ptr<const std::string>& downloaded);
+    // Where the bytes of `url` lie in the disk folder; empty without a folder.
+    std::string diskPath(const std::string& url) const;
+
+    bool keepsOnDisk_ = false;
 
     std::size_t maxConcurrent_ = kDefaultMaxConcurrentDownloads;
     Token nextToken_ = 1;

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "App/View/WebImageLoader.h"
 #include "platform/foundation/Sandbox.h"
 
 namespace fs = std::filesystem;
@@ -21,7 +22,7 @@ bool isRealDirectory(const fs::path& path) {
 }  // namespace
 
 std::string directory() {
-    return Sandbox::cachesDirectory() + "/ImageCache";
+    return WebImageLoader::sharedLoader()->diskDirectory();
 }
 
 std::uint64_t diskSize() {

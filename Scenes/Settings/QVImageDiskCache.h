@@ -8,7 +8,7 @@
 
 namespace QVImageDiskCache {
 
-// Library/Caches/ImageCache of the current sandbox home.
+// The folder the shared image loader keeps downloaded pictures in.
 std::string directory();
 // The bytes of the regular files under the folder; 0 when it is missing or is itself a link.
 std::uint64_t diskSize();

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "App/View/WebImageLoader.h"
+#include "platform/crypto/MD5.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/App/ImageTestServer.h"
 #include "tests/platform/uikit/AllocationWatch.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -194,4 +198,46 @@ TEST(WebImageLoader, ALoadCancelledWhileItsPictureIsReadNeverAnswers) {
         << "the picture read all the same is kept";
     RunLoop::main().runUntilIdle();
     EXPECT_FALSE(answered);
+}
+
+TEST(WebImageLoader, ADownloadedPictureIsKeptOnDiskAndAnswersAfterTheMemoryLostIt) {
+    testing_support::TempHome home;
+    ImageTestServer server;
+    std::string url = server.url("/picture/png/30x20");
+    auto load = [&url](WebImageLoader& loader) {
+        UIImagePtr answer;
+        bool answered = false;
+        loader.loadImageWithURL(url, [&](UIImagePtr image, std::shared_ptr<Error>, bool) {
+            answer = image;
+            answered = true;
+        });
+        EXPECT_TRUE(runUntil([&answered] { return answered; }));
+        return answer;
+    };
+    auto first = std::make_shared<WebImageLoader>(true);
+    ASSERT_TRUE(load(*first));
+    std::filesystem::path stored = first->diskDirectory() + "/" + MD5::hex(url);
+    ASSERT_TRUE(runUntil([&stored] { return std::filesystem::exists(stored); }));
+    EXPECT_EQ(server.requestCount("/picture/png/30x20"), 1);
+
+    // A loader with an empty memory, as after a relaunch, reads the folder rather than the network.
+    auto relaunched = std::make_shared<WebImageLoader>(true);
+    auto again = load(*relaunched);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size(), (CGSize{30, 20}));
+    EXPECT_EQ(server.requestCount("/picture/png/30x20"), 1);
+
+    // A stored file that no longer reads as a picture gives way to a download.
+    std::ofstream(stored, std::ios::binary | std::ios::trunc) << "not a picture";
+    auto damaged = std::make_shared<WebImageLoader>(true);
+    auto downloaded = load(*damaged);
+    ASSERT_TRUE(downloaded);
+    EXPECT_EQ(downloaded->size(), (CGSize{30, 20}));
+    EXPECT_EQ(server.requestCount("/picture/png/30x20"), 2);
+
+    // A loader that keeps nothing on disk always downloads.
+    auto memoryOnly = std::make_shared<WebImageLoader>();
+    EXPECT_TRUE(memoryOnly->diskDirectory().empty());
+    ASSERT_TRUE(load(*memoryOnly));
+    EXPECT_EQ(server.requestCount("/picture/png/30x20"), 3);
 }

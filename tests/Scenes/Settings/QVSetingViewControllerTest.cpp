@@ -7,6 +7,7 @@
 
 #include "App/API/Models/FeedbackItem.h"
 #include "App/AppDelegate.h"
+#include "App/View/WebImageLoader.h"
 #include "Scenes/Feedback/QVFeedbackController.h"
 #include "Scenes/Feedback/QVFeedbackItemStore.h"
 #include "Scenes/Settings/QVAboutViewController.h"
@@ -163,6 +164,8 @@ TEST_F(SettingsFeedbackTest, ASlowReplyPollLeavesThePageUsable) {
 
 TEST_F(SettingsFeedbackTest, ClearingFreesTheImageCacheAloneAndTellsWhatItFreed) {
     namespace fs = std::filesystem;
+    // Pictures earlier pages of this run loaded lie there too.
+    QVImageDiskCache::clearDisk();
     fs::path cache = QVImageDiskCache::directory();
     fs::path engine = fs::path(Sandbox::cachesDirectory()) / "settings-test-engine" / "segment.ts";
     fs::create_directories(cache / "sub");
@@ -190,6 +193,33 @@ TEST_F(SettingsFeedbackTest, ClearingFreesTheImageCacheAloneAndTellsWhatItFreed)
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->label()->text(), "清除成功");
     fs::remove_all(engine.parent_path());
+}
+
+TEST_F(SettingsFeedbackTest, TheCacheRowMeasuresThePicturesTheAppLoadedAndATapClearsThem) {
+    QVImageDiskCache::clearDisk();
+    // A picture a list cell shows goes through the shared loader, as every page's do.
+    const std::string address = detail_test::server().baseURL() + "/img/settings/cached-still.png";
+    auto poster = std::make_shared<UIImageView>();
+    WebImageLoader::sharedLoader()->setImageWithURL(poster, address, nullptr);
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return QVImageDiskCache::diskSize() > 0; }))
+        << "the downloaded picture is kept in the folder the page measures";
+    auto stored = QVImageDiskCache::diskSize();
+
+    replies("");
+    auto window = std::make_shared<UIWindow>(CGRect{0, 0, 320, 568});
+    auto settings = std::make_shared<QVSetingViewController>();
+    window->setRootViewController(UINavigationController::create(settings));
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return !MBProgressHUD::HUDForView(settings->view()); }));
+    auto row = settingsCell(*settings, 0, 0);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->detailTextLabel()->text(), QVImageDiskCache::sizeText(stored));
+    EXPECT_NE(row->detailTextLabel()->text(), "0M");
+
+    ASSERT_TRUE(UITouchInjector::tap(row));
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return row->detailTextLabel()->text() == "0M"; }));
+    EXPECT_EQ(QVImageDiskCache::diskSize(), 0u);
+    window->setRootViewController(nullptr);
 }
 
 }  // namespace
