@@ -75,25 +75,6 @@ std::vector<std::shared_ptr<QVFeedItem>>& QVFallsViewController::list() {
     return feedModel->items;
 }
 
-void QVFallsViewController::insetBelowBar() {
-    // The phone moves a table that fills a view lying under a translucent bar below the bar, so that the
-    // top of the list rests at (0, -bar); the headless UIKit does not do so by itself. The channel page's
-    // bar is opaque, and its pages begin below it.
-    auto navigation = navigationController();
-    double top = 0;
-    if (!isInContainorVC && navigation && !navigation->isNavigationBarHidden() &&
-        navigation->navigationBar()->translucent) {
-        top = CGRectGetMaxY(navigation->navigationBar()->frame());
-    }
-    if (!tableView || top == barInset_) {
-        return;
-    }
-    auto inset = tableView->contentInset();
-    inset.top += top - barInset_;
-    barInset_ = top;
-    tableView->setContentInset(inset);
-}
-
 bool QVFallsViewController::isMarker(const QVFeedItem& item) {
     return item.title == kMarkerTitle;
 }
@@ -106,7 +87,6 @@ void QVFallsViewController::viewWillDisappear(bool animated) {
 
 void QVFallsViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
-    insetBelowBar();
     auto weak = weakSelf();
     if (!header) {
         header = MJRefreshHeader::headerWithRefreshingBlock([weak](MJRefreshComponent&) {

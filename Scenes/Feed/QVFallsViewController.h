@@ -161,10 +161,6 @@ class QVFallsViewController : public UIViewController,
     void appendLoadMoreItems(bool postInsert);
     void removeMarker();
     void loadFirstPageWithProgress();
-    // Keeps the cards' top below a translucent navigation bar that the page's view lies under.
-    void insetBelowBar();
-    // The part of the table's top inset that stands for the bar (the pull-down header adds its own).
-    double barInset_ = 0;
     void showProgress();
     void hideProgress();
     void postReload();

@@ -74,29 +74,10 @@ void QVLiveFallsViewController::viewDidLoad() {
 
 void QVLiveFallsViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
-    insetBelowBar();
     dateAlias = makeDateAliases(QVOrderController::now(), "yyyy-MM-dd");
     MBProgressHUD::showHUDAddedTo(view(), true);
     startRequest();
     QVStatManager::defaultStat().pageviewStart(kPageId, "-", "3");
-}
-
-void QVLiveFallsViewController::insetBelowBar() {
-    // The table fills the view, which lies under the translucent navigation bar; the phone moves the
-    // table's content below the bar, which the headless UIKit does not do by itself.
-    auto navigation = navigationController();
-    double top = navigation && !navigation->isNavigationBarHidden()
-                     ? CGRectGetMaxY(navigation->navigationBar()->frame())
-                     : 0;
-    auto inset = tableView->contentInset();
-    if (inset.top == top) {
-        return;
-    }
-    auto offset = tableView->contentOffset();
-    offset.y -= top - inset.top;
-    inset.top = top;
-    tableView->setContentInset(inset);
-    tableView->setContentOffset(offset);
 }
 
 void QVLiveFallsViewController::viewDidDisappear(bool animated) {

@@ -54,7 +54,6 @@ class QVLiveFallsViewController : public UIViewController,
     static bool isMatch(const QVLiveItem& item);
 
   private:
-    void insetBelowBar();
     void startRequest();
     void play(const std::shared_ptr<QVLiveItem>& item);
 };

@@ -7,7 +7,6 @@
 #include "App/View/ImageLoader.h"
 #include "App/View/MBProgressHUD+QV.h"
 #include "App/View/QVNetworkErrorView.h"
-#include "App/View/QVTableView.h"
 #include "App/View/UIImage+QV.h"
 #include "Scenes/History/QVHistoryController1.h"
 #include "Scenes/Player/QVPlayerViewController.h"
@@ -82,9 +81,6 @@ void QVRankDetailViewController::setup() {
     tableView->estimatedRowHeight = 44;
     tableView->rowHeight = UITableViewAutomaticDimension;
     tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
-    // The status and navigation bars cover the screen's top; the first row starts below them.
-    tableView->setContentInset(UIEdgeInsets{QVTableView::kTopBarsHeight, 0, 0, 0});
-    tableView->setContentOffset(CGPoint{0, -QVTableView::kTopBarsHeight});
     auto self = weak.lock();
     tableView->setDataSource(std::shared_ptr<UITableViewDataSource>(self, this));
     tableView->setDelegate(std::shared_ptr<UITableViewDelegate>(self, this));

@@ -1,7 +1,6 @@
 #include "Scenes/RankDetail/QVRankViewController.h"
 
 #include "App/View/QVNetworkErrorView.h"
-#include "App/View/QVTableView.h"
 #include "Scenes/RankDetail/QVRankDetailViewController.h"
 #include "Scenes/RankDetail/View/QVRankCell.h"
 #include "Scenes/Stat/QVStatManager.h"
@@ -42,9 +41,6 @@ void QVRankViewController::setup() {
     tableView->estimatedRowHeight = 44;
     tableView->rowHeight = UITableViewAutomaticDimension;
     tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
-    // The status and navigation bars cover the screen's top; the first row starts below them.
-    tableView->setContentInset(UIEdgeInsets{QVTableView::kTopBarsHeight, 0, 0, 0});
-    tableView->setContentOffset(CGPoint{0, -QVTableView::kTopBarsHeight});
     auto self = weakSelf().lock();
     tableView->setDataSource(std::shared_ptr<UITableViewDataSource>(self, this));
     tableView->setDelegate(std::shared_ptr<UITableViewDelegate>(self, this));

@@ -3,7 +3,6 @@
 #include "App/API/TovikAPI.h"
 #include "App/View/ImageLoader.h"
 #include "App/View/MBProgressHUD+QV.h"
-#include "App/View/QVTableView.h"
 #include "App/View/UIImage+QV.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "platform/foundation/Bundle.h"
@@ -79,9 +78,6 @@ void QVAboutViewController::setupUI() {
     tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
     tableView->separatorInset = UIEdgeInsets{0, 0, 0, 0};
     tableView->setTableHeaderView(tableHeaderView);
-    // The status and navigation bars cover the screen's top; the first row starts below them.
-    tableView->setContentInset(UIEdgeInsets{QVTableView::kTopBarsHeight, 0, 0, 0});
-    tableView->setContentOffset(CGPoint{0, -QVTableView::kTopBarsHeight});
     auto self = weakSelf().lock();
     tableView->setDataSource(std::shared_ptr<UITableViewDataSource>(self, this));
     tableView->setDelegate(std::shared_ptr<UITableViewDelegate>(self, this));

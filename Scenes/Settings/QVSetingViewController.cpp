@@ -8,7 +8,6 @@
 #include "App/API/Models/QVFeedbackResponse.h"
 #include "App/AppDelegate.h"
 #include "App/View/MBProgressHUD+QV.h"
-#include "App/View/QVTableView.h"
 #include "App/View/UIImage+QV.h"
 #include "Scenes/Feedback/QVFeedbackController.h"
 #include "Scenes/Feedback/QVFeedbackItemStore.h"
@@ -44,9 +43,6 @@ void QVSetingViewController::setupUI() {
     tableView = std::make_shared<UITableView>(view()->bounds(), UITableViewStyle::Grouped);
     tableView->separatorStyle = UITableViewCellSeparatorStyle::SingleLine;
     tableView->setScrollEnabled(false);
-    // The status and navigation bars cover the screen's top; the first row starts below them.
-    tableView->setContentInset(UIEdgeInsets{QVTableView::kTopBarsHeight, 0, 0, 0});
-    tableView->setContentOffset(CGPoint{0, -QVTableView::kTopBarsHeight});
     tableView->autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
     auto self = settingsSelf(*this);
     tableView->setDataSource(std::shared_ptr<UITableViewDataSource>(self, this));

@@ -40,9 +40,6 @@ void QVSubjectMainViewController::viewDidLoad() {
     }
     tableView = QVTableView::create(view()->bounds(), UITableViewStyle::Plain);
     tableView->separatorStyle = UITableViewCellSeparatorStyle::None;
-    // The status and navigation bars cover the screen's top; the first row starts below them.
-    tableView->setContentInset(UIEdgeInsets{QVTableView::kTopBarsHeight, 0, 0, 0});
-    tableView->setContentOffset(CGPoint{0, -QVTableView::kTopBarsHeight});
     tableView->estimatedRowHeight = 44;
     tableView->rowHeight = UITableViewAutomaticDimension;
     auto self = weakSelf().lock();

@@ -63,15 +63,6 @@ void QVUserinfoViewController::viewDidLoad() {
 
 void QVUserinfoViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
-    // The rows start below the translucent bar, which the page's view lies under; the headless UIKit does
-    // not move a table's content for the bar by itself.
-    auto navigation = navigationController();
-    if (tableView && navigation && !navigation->isNavigationBarHidden() &&
-        tableView->contentInset().top == 0) {
-        auto bar = navigation->navigationBar()->frame();
-        tableView->setContentInset({bar.origin.y + bar.size.height, 0, 0, 0});
-        tableView->setContentOffset({0, -(bar.origin.y + bar.size.height)});
-    }
     initUserInfo();
     if (tableView) {
         tableView->reloadData();

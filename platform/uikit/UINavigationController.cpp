@@ -263,6 +263,9 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool animated) 
         top && top->isViewLoaded() && isViewLoaded() && !(top->edgesForExtendedLayout & UIRectEdgeTop)) {
         top->view()->setFrame(frameForView(*top));
     }
+    if (auto top = topViewController(); top && top->isViewLoaded()) {
+        top->adjustScrollViewInsets();
+    }
 }
 
 bool UINavigationController::shouldAutorotate() const {

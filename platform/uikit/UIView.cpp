@@ -467,6 +467,9 @@ void UIView::setNeedsLayout() {
 
 void UIView::layoutSubviewsNow() {
     needsLayout_ = false;
+    if (auto controller = owningViewController()) {
+        controller->adjustScrollViewInsets();
+    }
     layoutSubviews();
     if (auto controller = owningViewController()) {
         controller->viewDidLayoutSubviews();

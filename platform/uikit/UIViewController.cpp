@@ -7,6 +7,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -152,6 +153,7 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated) 
             appearance_ = Appearance::Appearing;
             view();
             viewWillAppear(animated);
+            adjustScrollViewInsets();
         }
     } else if (appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing) {
         appearance_ = Appearance::Disappearing;
@@ -160,6 +162,47 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated) 
     for (const auto& child : childrenSharingAppearance(false)) {
         child->beginAppearanceTransition(appearing, animated);
     }
+}
+
+void UIViewController::adjustScrollViewInsets() {
+    if (!view_) {
+        return;
+    }
+    // Only a screen a navigation stack holds, laid under its shown translucent bar, is moved below it.
+    double top = 0;
+    auto navigation = std::dynamic_pointer_cast<UINavigationController>(parentViewController());
+    if (automaticallyAdjustsScrollViewInsets && navigation && !navigation->isNavigationBarHidden() &&
+        navigation->navigationBar()->translucent && (edgesForExtendedLayout & UIRectEdgeTop)) {
+        top = CGRectGetMaxY(navigation->navigationBar()->frame());
+    }
+    auto scroll = std::dynamic_pointer_cast<UIScrollView>(view_);
+    if (!scroll && !view_->subviews().empty()) {
+        scroll = std::dynamic_pointer_cast<UIScrollView>(view_->subviews().front());
+    }
+    auto previous = insetScrollView_.lock();
+    if (previous != scroll) {
+        // A scroll view no longer at the bottom gives the bar's height back.
+        if (previous && insetForBar_ != 0) {
+            auto inset = previous->contentInset();
+            inset.top -= insetForBar_;
+            previous->setContentInset(inset);
+        }
+        insetScrollView_ = scroll;
+        insetForBar_ = 0;
+    }
+    // Only the part of the bar that covers the scroll view: one laid out below the bar already keeps its
+    // inset.
+    if (scroll && scroll != view_) {
+        top = std::max(0.0, top - scroll->frame().origin.y);
+    }
+    if (!scroll || top == insetForBar_) {
+        return;
+    }
+    auto inset = scroll->contentInset();
+    inset.top += top - insetForBar_;
+    insetForBar_ = top;
+    // Content resting at the old top rests at the new one.
+    scroll->setContentInset(inset);
 }
 
 void UIViewController::endAppearanceTransition() {

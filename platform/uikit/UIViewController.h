@@ -16,6 +16,7 @@
 #include "platform/uikit/UIView.h"
 
 class UINavigationController;
+class UIScrollView;
 
 enum UIInterfaceOrientationMask : unsigned {
     UIInterfaceOrientationMaskPortrait = 1 << 1,
@@ -96,6 +97,8 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     const UINavigationItemPtr& navigationItem() const { return navigationItem_; }
     CGSize preferredContentSize;
     bool hidesBottomBarWhenPushed = false;
+    // While set, a scroll view at the bottom of the view (the view itself or its first subview) has the part
+    // of the translucent navigation bar covering it added to its top inset, as the phone does.
     bool automaticallyAdjustsScrollViewInsets = true;
     // The edges (UIRectEdge) along which a container lays the view under its bars; without the top edge a
     // navigation stack lays it below its shown bar.
@@ -131,6 +134,8 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     // Appearance transitions, for containers: they keep the calls paired and in order.
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
+    // Brings that scroll view's top inset to the bar it lies under now; run by containers and by layout.
+    void adjustScrollViewInsets();
 
   protected:
     // The children that appear and disappear with this screen: those whose views lie in its view.
@@ -160,6 +165,9 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
     UITraitCollectionPtr traits_;
     // Set when presenting this screen turned the interface, to turn it back at dismissal.
     UIInterfaceOrientation orientationBeforePresentation_ = UIInterfaceOrientation::Unknown;
+    // The scroll view whose top inset carries the bar's height, and the height it carries.
+    std::weak_ptr<UIScrollView> insetScrollView_;
+    double insetForBar_ = 0;
 };
 
 using UIViewControllerPtr = std::shared_ptr<UIViewController>;

@@ -8,6 +8,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -169,6 +170,78 @@ TEST_F(NavigationTest, AScreenWithoutExtendedEdgesLiesBelowTheBar) {
     auto second = UINavigationController::create(rootBelow);
     window->setRootViewController(second);
     EXPECT_EQ(rootBelow->view()->frame(), CGRectMake(0, 64, 375, 603));
+}
+
+// A table at the bottom of a page under the translucent bar starts below the bar, as on the phone, and only
+// there: by what the bar covers of it, not with the bar opaque, not when the page opts out or is laid out
+// below the bar, and not for a scroll view that is not the page's first subview.
+TEST_F(NavigationTest, AScrollViewAtTheBottomOfAPageUnderTheTranslucentBarStartsBelowIt) {
+    struct Case {
+        const char* name;
+        bool translucent;
+        bool adjusts;
+        unsigned edges;
+        bool first;
+        double y;
+        double expected;
+    };
+    const Case cases[] = {
+        {"under the bar", true, true, UIRectEdgeAll, true, 0, 64},
+        {"partly under the bar", true, true, UIRectEdgeAll, true, 20, 44},
+        {"placed below the bar", true, true, UIRectEdgeAll, true, 64, 0},
+        {"opaque bar", false, true, UIRectEdgeAll, true, 0, 0},
+        {"opted out", true, false, UIRectEdgeAll, true, 0, 0},
+        {"the page laid out below the bar", true, true, UIRectEdgeNone, true, 0, 0},
+        {"not the first subview", true, true, UIRectEdgeAll, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = std::make_shared<Screen>("root", log);
+        auto navigation = UINavigationController::create(root);
+        navigation->navigationBar()->translucent = c.translucent;
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        auto page = std::make_shared<Screen>("page", log);
+        page->automaticallyAdjustsScrollViewInsets = c.adjusts;
+        page->edgesForExtendedLayout = c.edges;
+        if (!c.first) {
+            page->view()->addSubview(std::make_shared<UIView>(CGRectMake(0, 0, 10, 10)));
+        }
+        auto table = std::make_shared<UITableView>(CGRectMake(0, c.y, 375, 500), UITableViewStyle::Plain);
+        table->setContentInset({10, 0, 0, 0});
+        table->setContentOffset({0, -10});
+        page->view()->addSubview(table);
+        navigation->pushViewController(page, false);
+        window->layoutIfNeeded();
+        EXPECT_EQ(table->contentInset().top, 10 + c.expected);
+        EXPECT_EQ(table->contentOffset().y, -10 - c.expected);
+        take();
+    }
+}
+
+// Hiding the bar gives its height back, showing it takes it again, once, and a page scrolled down stays put.
+TEST_F(NavigationTest, TheBarsHeightLeavesAndComesBackWithTheBar) {
+    auto root = std::make_shared<Screen>("root", log);
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 375, 667), UITableViewStyle::Plain);
+    root->view()->addSubview(table);
+    auto navigation = UINavigationController::create(root);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    EXPECT_EQ(table->contentInset().top, 64);
+    EXPECT_EQ(table->contentOffset().y, -64);
+    navigation->setNavigationBarHidden(true, false);
+    window->layoutIfNeeded();
+    EXPECT_EQ(table->contentInset().top, 0);
+    EXPECT_EQ(table->contentOffset().y, 0);
+    navigation->setNavigationBarHidden(false, false);
+    window->layoutIfNeeded();
+    window->layoutIfNeeded();
+    EXPECT_EQ(table->contentInset().top, 64);
+    table->setContentOffset({0, 300});
+    navigation->setNavigationBarHidden(true, false);
+    EXPECT_EQ(table->contentInset().top, 0);
+    EXPECT_EQ(table->contentOffset().y, 300);
 }
 
 TEST_F(NavigationTest, PopToRootSkipsTheMiddleScreensAppearanceAndSecondPresentIsRefused) {
