@@ -83,8 +83,12 @@ std::any GlobalSingleton::valueForKey(const std::string& keyPath) const {
 
 std::string GlobalSingleton::engineStartParams(const std::string& documentsDirectory) {
     std::string folder = engineValue(documentsDirectory);
-    std::string params = "port=" + std::to_string(kEnginePort) +
-                         "&riz_ar=732&auto_active=0&data_dir=" + folder +
+    auto appId = QVSettings::value(kEngineAppIdSetting);
+    if (!appId || appId->empty()) {
+        appId = kDefaultEngineAppId;
+    }
+    std::string params = "port=" + std::to_string(kEnginePort) + "&app_id=" + engineValue(*appId) +
+                         "&auto_active=0&data_dir=" + folder +
                          "&log_type=4&log_file=" + engineValue(documentsDirectory + "/vrn.log");
     const std::pair<const char*, const char*> services[] = {{"time_host", kEngineTimeHostSetting},
                                                             {"gslb_host", kEngineGslbHostSetting},

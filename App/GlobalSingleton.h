@@ -37,6 +37,10 @@ class GlobalSingleton : public KeyValueObserving, public std::enable_shared_from
     // The setting naming the one service (HOST:PORT) that stands in for every other server the engine knows
     // (report, log, tracker, anti-leech, ...), so that a run on one machine keeps all of them on loopback.
     static constexpr const char* kEngineServiceHostSetting = "PALVUE_ENGINE_SERVICE_HOST";
+    // The setting naming the application towards the engine (its reports, its CDN requests and whether its
+    // media stay in memory follow it); without it the application's own id.
+    static constexpr const char* kEngineAppIdSetting = "PALVUE_ENGINE_APP_ID";
+    static constexpr const char* kDefaultEngineAppId = "732";
 
     // A plain instance: no download folder, the current network status.
     GlobalSingleton();

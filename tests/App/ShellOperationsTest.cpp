@@ -77,7 +77,28 @@ TEST(GlobalSingletonEngineTest, StartTextNamesTheDocumentsFolderAndItsLog) {
     EngineServiceSettingsCleared cleared;
     EXPECT_EQ(
         GlobalSingleton::engineStartParams("/A/Documents"),
-        "port=6990&riz_ar=732&auto_active=0&data_dir=/A/Documents&log_type=4&log_file=/A/Documents/vrn.log");
+        "port=6990&app_id=732&auto_active=0&data_dir=/A/Documents&log_type=4&log_file=/A/Documents/vrn.log");
+}
+
+TEST(GlobalSingletonEngineTest, TheEngineKnowsTheApplicationByItsAppId) {
+    EngineServiceSettingsCleared cleared;
+    std::optional<std::string> kept = QVSettings::value(GlobalSingleton::kEngineAppIdSetting);
+    struct Case {
+        std::optional<std::string> setting;
+        const char* appId;
+    };
+    for (const auto& c :
+         {Case{std::nullopt, "732"}, Case{"", "732"}, Case{"905", "905"}, Case{"a&b=1", "a&b=1"}}) {
+        QVSettings::set(GlobalSingleton::kEngineAppIdSetting, c.setting);
+        json::Value params;
+        std::string local;
+        core::entrance::loadStartupParams(GlobalSingleton::engineStartParams("/A/Documents"),
+                                          "/nonexistent/vrn.config", params, local);
+        EXPECT_EQ(params["core.envoriment.externalAppId"].asString(), c.appId)
+            << c.setting.value_or("(unset)");
+        EXPECT_EQ(params["core.data.directory"].asString(), "/A/Documents");
+    }
+    QVSettings::set(GlobalSingleton::kEngineAppIdSetting, kept);
 }
 
 TEST(GlobalSingletonEngineTest, FolderNamesWithSeparatorsReachTheEngineUnchanged) {

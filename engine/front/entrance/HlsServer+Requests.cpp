@@ -17,6 +17,7 @@
 #include "engine/front/entrance/LogPipe.h"
 #include "engine/front/entrance/RequestValues.h"
 #include "engine/front/entrance/StartupParams.h"
+#include "engine/front/json/Reader.h"
 #include "engine/front/storage/Bucket.h"
 #include "engine/front/storage/Pool.h"
 #include "engine/tools/speed-test/SpeedTest.h"
@@ -133,7 +134,8 @@ bool HlsServer::serveControlParams(const Request& request) {
             reply[name] = json::Value(enviroment_.downloadSaveMetaStateInterval);
         } else if (name == "enviroment.customContextParams" || name == "enviroment.customMediaParams") {
             json::Value parsed;
-            if (parsed.parse(value)) {
+            json::Reader reader;
+            if (reader.parse(value, parsed)) {
                 (name == "enviroment.customContextParams" ? enviroment_.customContextParams
                                                           : enviroment_.customMediaParams) = parsed;
                 reply[name] = parsed;
@@ -142,7 +144,7 @@ bool HlsServer::serveControlParams(const Request& request) {
                 errorDetails = std::string(name == "enviroment.customContextParams"
                                                ? "Parse custom context json parameters failed: "
                                                : "Parse custom media json parameters failed: ") +
-                               "invalid JSON";
+                               reader.getFormattedErrorMessages();
             }
         } else if (name == "hls.notifyMaxSleepTime") {
             notifyMaxSleepTime_ = readInteger(value, 60000001, 299999999).value_or(notifyMaxSleepTime_);

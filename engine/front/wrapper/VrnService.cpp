@@ -3,8 +3,10 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -42,6 +44,23 @@ std::string adopt(char* text) {
     return copy;
 }
 
+// A value of the start text: the engine splits that text at "&" and "=" and percent-decodes each value,
+// so every byte that would change the value on the way is escaped. Paths stay readable.
+std::string startValue(const std::string& value) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (unsigned char byte : value) {
+        if (std::isalnum(byte) || std::strchr("-._~/:", byte) != nullptr) {
+            escaped += static_cast<char>(byte);
+        } else {
+            escaped += '%';
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0x0F];
+        }
+    }
+    return escaped;
+}
+
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -53,8 +72,9 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 std::shared_ptr<VrnService> VrnService::initWithParams(const std::string& params) {
     auto service = std::shared_ptr<VrnService>(new VrnService());
     std::string home = Sandbox::homeDirectory();
-    std::string text = "hwtype=" + DeviceInfo::model() + "&ostype=ios&vrn_home=" + home +
-                       "&os_version=" + DeviceInfo::systemVersion() + "&" + params;
+    std::string text = "hwtype=" + startValue(DeviceInfo::model()) +
+                       "&ostype=ios&vrn_home=" + startValue(home) +
+                       "&os_version=" + startValue(DeviceInfo::systemVersion()) + "&" + params;
     auto bundle = Bundle::mainBundle();
     std::string identity = bundle ? bundle->bundleIdentifier().value_or("unknown") : std::string("unknown");
 

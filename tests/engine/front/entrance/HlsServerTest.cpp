@@ -728,6 +728,11 @@ TEST_F(HlsServerTest, ControlParamsApplyEachSettingOnItsOwn) {
         {"enviroment.p2pEnabled=yes", "\"enviroment.p2pEnabled\":false"},
         {"enviroment.protocolCdnDisabled=true", "\"enviroment.protocolCdnDisabled\":false"},
         {"enviroment.customContextParams=%7Bbad", "\"errorCode\":2"},
+        // The details name where the text stopped making sense, as the reader reports it.
+        {"enviroment.customContextParams=%7Bbad",
+         "\"errorDetails\":\"Parse custom context json parameters failed: * Line 1, Column 2\\n"},
+        {"enviroment.customMediaParams=%5B1%202%5D",
+         "\"errorDetails\":\"Parse custom media json parameters failed: * Line 1, Column 4\\n"},
         {"a.unknown=1&gslb.tss=x", "\"errorDetails\":\"Key(a.unknown) not supported yet\""},
         {"a.unknown=1&gslb.tss=x", "\"gslb.tss\":\"x\""},
         {"network.proxy=http%3A%2F%2F10.0.0.9%3A3128", "\"errorCode\":21"},

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -218,6 +219,25 @@ TEST_F(VrnServiceTest, DownloadListFillsFromTheEngineReply) {
     downloads.startListener();
     EXPECT_TRUE(waitUntil([&] { return downloads.items().empty(); }));
     downloads.stopListener();
+}
+
+TEST_F(VrnServiceTest, AHomeFolderOfAnyNameReachesTheEngineAsItIs) {
+    // The start text's values are percent-decoded by the engine: a home named with "+", "%", "&" or "="
+    // must still be the folder the engine's downloads go to.
+    std::filesystem::path home = home_.path() / "a+b %41&c=d";
+    std::filesystem::create_directories(home);
+    ::setenv("PALVUE_HOME", home.c_str(), 1);
+    auto service = VrnService::initWithParams(
+        "port=0&app_id=7&auto_active=0&data_dir=" + (home_.path() / "data").string() + "&log_type=0");
+    ::setenv("PALVUE_HOME", home_.path().c_str(), 1);
+    ASSERT_TRUE(service->ready());
+    VrnDownloads downloads(service, "t", "");
+    EXPECT_TRUE(downloads.add("http://127.0.0.1:9/x.mp4", "x.mp4", "x", ""));
+    downloads.readXml();
+    auto items = downloads.items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].filepath_, (home / "x.mp4").string());
+    EXPECT_TRUE(downloads.remove(items[0]));
 }
 
 TEST(VrnDownloadsTest, ReplyFieldsFillTheItems) {
