@@ -306,6 +306,7 @@ TEST_P(VrndReportsTest, AVodPlayReportsItsStagesAndTraffic) {
     const auto traffic = reportsOf(reports, trafficPath, "");
     ASSERT_EQ(traffic.size(), 1u) << "a play shorter than a minute has only the final traffic report";
     const auto& counters = traffic[0].fields;
+    EXPECT_EQ(valueOf(counters, "type"), "vod");
     const int64_t fromCdn = numberOf(counters, "csize");
     EXPECT_EQ(fromCdn, played) << "every segment was fetched once and played whole";
     EXPECT_EQ(fromCdn + numberOf(counters, "lcsize"), served);
