@@ -208,6 +208,7 @@ bool SourceChannel::open() {
             own->resyncTime = [authorization] { authorization->updateTime(); };
         gslbClient_ = std::move(own);
     }
+    gslbClient_->channelOpenTime = openTime;
 
     if (openParams.isMember("overLoadProtect")) {
         const int value =
@@ -226,7 +227,10 @@ bool SourceChannel::open() {
     settings.loadAppParams(playUrl_->query);
     context_->loadUrlParams(*playUrl_, settings);
     context_->channelId = id;
-    context_->openTime = openTime;
+    // The reports name the open as a moment of the calendar, not of the channel's clock.
+    context_->openTime = core::common::getCurrentTime();
+    // The manager's count of channels made, which the reports carry as the channel's number.
+    context_->ccid = sequence;
     // The bucket depends on the context's storage settings, known only now; reads go to the same one.
     intakeBucket_ = getBucket();
     intake_ = intakeBucket_ ? std::make_unique<PieceIntake>(*metaData_, *intakeBucket_) : nullptr;

@@ -143,11 +143,11 @@ bool GslbOrvu::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             if (!stageReported) {
                 stageReported = true;
                 if (enviroment_.playFrameStageReport)
-                    listener_->reportStage(11, lastEventTime - context_.openTime, 0,
+                    listener_->reportStage(11, lastEventTime - channelOpenTime, 0,
                                            context_.gslbWorkValues.failures + 1, *downloader);
                 else if (reportClient != nullptr)
                     reportClient->reportClientStage(11, 0, downloader->remoteAddress,
-                                                    lastEventTime - context_.openTime);
+                                                    lastEventTime - channelOpenTime);
             }
             const int32_t code = context_.gslbServerErrorCode;
             char details[64];

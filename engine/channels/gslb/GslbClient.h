@@ -72,6 +72,8 @@ class GslbBase : public std::enable_shared_from_this<GslbBase> {
     bool started = false;
     // When the current request was sent, then when its answer arrived.
     int64_t lastEventTime = 0;
+    // When the channel opened, on the same clock: the first answer's stage report counts from it.
+    int64_t channelOpenTime = 0;
     // Set by the channel when the player asked to be redirected to the playlist; the partner's client
     // takes this from its own open parameter instead.
     bool redirect = false;

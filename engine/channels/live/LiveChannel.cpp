@@ -54,7 +54,8 @@ Channel::Channel(const std::string& channelUrl, Services services, logic::base::
     : SourceChannel(Live, channelUrl, channelUrl, std::move(services), listener),
       liveReloadTimer_(std::make_unique<protocol::base::Timer>(*services_.ioService, *services_.clock)),
       liveBackupMeta_(std::make_unique<core::tarnel::MetaData>()) {
-    context_->videoType = "live";
+    // The kind the selector query, the peers and the reports name this channel by.
+    context_->playType = "live";
     metaData_->channelType = Live;
     maxSleepTime = 60000000;
 }

@@ -44,7 +44,8 @@ std::string textParam(const json::Value& params, const char* key) {
 
 Channel::Channel(const std::string& channelUrl, Services services, logic::base::EventListener* listener)
     : SourceChannel(Vod, channelUrl, channelUrl, std::move(services), listener) {
-    context_->videoType = "vod";
+    // The kind the selector query, the peers and the reports name this channel by.
+    context_->playType = "vod";
 }
 
 logic::base::ChannelMaker Channel::maker(Services services) {

@@ -360,6 +360,8 @@ bool Pool::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             return true;
         auto server = downloader->responseHeaders.find("server");
         selectorServerName = server == downloader->responseHeaders.end() ? std::string() : server->second;
+        // The stage report of the selector names the server it reached.
+        context.serverTexts[3] = selectorServerName;
         if (!loadSelectorResponse(downloader->responseBody))
             return true;
         if (redirectPending) {
@@ -417,7 +419,7 @@ bool Pool::loadSelectorResponse(const std::string& body) {
     selectorResult = answer["result"].asString();
     const std::string server = answer["server"].asString();
     if (!server.empty())
-        selectorServerName = server;
+        selectorServerName = context.serverTexts[3] = server;
     const json::Value& value = answer["value"];
     if (selectorResult == "success") {
         context.selectorResponse = value;

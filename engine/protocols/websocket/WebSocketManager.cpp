@@ -357,7 +357,7 @@ bool Manager::onHttpDownloadCompleted(core::tarnel::HttpDownloader* downloader) 
     if (context.trackerServerConnectedTime <= 0)
         context.trackerServerConnectedTime = clock.now() - trackerRequestTime;
     if (auto found = held->responseHeaders.find("server"); found != held->responseHeaders.end())
-        trackerServerName = found->second;
+        trackerServerName = context.serverTexts[5] = found->second;
     handleTrackerReply(held);
     return true;
 }
@@ -382,7 +382,7 @@ bool Manager::handleTrackerReply(const std::shared_ptr<core::tarnel::HttpDownloa
             return false;
         }
         if (const std::string server = reply["server"].asString(); !server.empty())
-            trackerServerName = server;
+            trackerServerName = context.serverTexts[5] = server;
         publicIp = reply["host"].asString();
         const json::Value& list = reply["peerlist"];
         if (list.isArray() && !list.isNull()) {

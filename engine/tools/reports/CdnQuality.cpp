@@ -232,8 +232,9 @@ void cdnQualityClientIndex::buildCommonFields(ReportClient& client, core::tarnel
     const bool haveDisk = core::common::getDiskSpace(client.settings().dataDirectory, disk);
     q["dis"] = format("%lu", haveDisk ? static_cast<unsigned long>(disk.totalBytes) >> 20 : 0UL);
     q["des"] = client.settings().externalStorageSize;
-    // The settings know no core count on this platform: the sampler's processor count stands in.
-    q["dccn"] = format("%d", sampler.coreCount);
+    // Where the system description gave no core count, the sampler's processor count stands in.
+    const int32_t cores = client.settings().systemInfoCount;
+    q["dccn"] = format("%d", cores > 0 ? cores : sampler.coreCount);
 }
 
 const char* errorActName(int32_t act) {

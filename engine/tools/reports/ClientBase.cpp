@@ -75,9 +75,11 @@ void ClientBase::buildCommonFields(ReportClient& client, core::tarnel::Url& url)
                                                       : settings.osType + " " + settings.deviceSysVersion;
         q["ddpi"] = settings.deviceDpi;
         q["dsr"] = settings.deviceScreenResolution;
-        // The settings keep no processor description on this platform: rate 0, no type text.
-        q["dcr"] = "0.0";
-        q["dct"] = "";
+        // The processor description the settings took from the system at start (empty and zero where
+        // the platform gives none): the rate packs whole units above the low 20 bits.
+        const int64_t rate = settings.systemInfoValue;
+        q["dcr"] = format("%ld.%d", static_cast<long>(rate >> 20), static_cast<int>(rate & 0xFFFFF));
+        q["dct"] = settings.systemInfoText;
         q["gid"] = meta.p2pGroupId;
         q["vf"] = context.videoFormat;
         q["vt"] = context.videoType;

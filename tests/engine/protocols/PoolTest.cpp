@@ -127,6 +127,7 @@ TEST_F(PoolTest, AKnownRegionGoesStraightToTheSelector) {
         << query;
     EXPECT_EQ(listener.selectorOpens, std::vector<int32_t>{0});
     EXPECT_EQ(pool->selectorServerName, "devserver-selector");
+    EXPECT_EQ(context.serverTexts[3], "devserver-selector") << "the selector stage report's server";
     EXPECT_EQ(context.selectorServerHost, host());
     EXPECT_EQ(pool->selectorResult, "success");
 }

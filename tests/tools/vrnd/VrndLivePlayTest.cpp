@@ -213,7 +213,7 @@ TEST(VrndLivePlayTest, AMinuteOfLivePlayReadsCleanlyAndFollowsTheProgrammeChange
     int64_t firstPlayTime = -1, lastPlayTime = -1;
     int64_t changeAsked = -1;
     bool heldThrough = false;
-    std::string firstGroup, lastGroup;
+    std::string firstGroup, lastGroup, playType;
     for (int seen = source.reloads(); !played; seen = source.reloads()) {
         source.waitForReload(seen, played);
         const auto channel = liveChannel(daemon);
@@ -226,6 +226,8 @@ TEST(VrndLivePlayTest, AMinuteOfLivePlayReadsCleanlyAndFollowsTheProgrammeChange
             firstNewest = newest;
             firstPlayTime = channel.value("livePseudoPlayTime", int64_t{-1});
             firstGroup = group;
+            if (channel.contains("context"))
+                playType = channel["context"].value("playType", std::string());
         }
         lastNewest = newest;
         lastPlayTime = channel.value("livePseudoPlayTime", int64_t{-1});
@@ -249,6 +251,7 @@ TEST(VrndLivePlayTest, AMinuteOfLivePlayReadsCleanlyAndFollowsTheProgrammeChange
             source.releaseHeld();
     }
     player.join();
+    EXPECT_EQ(playType, "live") << "the kind the selector, the peers and the reports are told";
     EXPECT_EQ(playerStatus, 0) << playerErrors;
     EXPECT_EQ(playerErrors, "");
 

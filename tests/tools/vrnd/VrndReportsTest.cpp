@@ -248,6 +248,12 @@ TEST_P(VrndReportsTest, AVodPlayReportsItsStagesAndTraffic) {
             "&play_frame_stage_report=" + (quality ? "1" : "0") + "&time_host=" + kTimeAddress);
     ASSERT_GT(daemon.readPort(), 0);
 
+    const auto calendarMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const int64_t beforePlay = calendarMs();
     const std::string address = cdn.baseURL() + "/index.m3u8?uid=viewer-7&token=tok-7";
     const std::string play = "/play?enc=raw&url=" + testing_support::percentEncoded(address);
     httplib::Client engine("127.0.0.1", daemon.port());
@@ -300,6 +306,7 @@ TEST_P(VrndReportsTest, AVodPlayReportsItsStagesAndTraffic) {
     const auto traffic = reportsOf(reports, trafficPath, "");
     ASSERT_EQ(traffic.size(), 1u) << "a play shorter than a minute has only the final traffic report";
     const auto& counters = traffic[0].fields;
+    EXPECT_EQ(valueOf(counters, "type"), "vod");
     const int64_t fromCdn = numberOf(counters, "csize");
     EXPECT_EQ(fromCdn, played) << "every segment was fetched once and played whole";
     EXPECT_EQ(fromCdn + numberOf(counters, "lcsize"), served);
@@ -333,6 +340,8 @@ TEST_P(VrndReportsTest, AVodPlayReportsItsStagesAndTraffic) {
         ASSERT_EQ(init.size(), 1u);
         EXPECT_EQ(keysOf(init[0].fields), initKeys);
         EXPECT_EQ(valueOf(init[0].fields, "uid"), "viewer-7");
+        // The daemon's first channel carries the manager's number 1.
+        EXPECT_EQ(valueOf(init[0].fields, "ccid"), "1");
         const auto chk = reportsOf(reports, "/act/vrn", "chk");
         ASSERT_EQ(chk.size(), 1u);
         EXPECT_EQ(valueOf(chk[0].fields, "srvver").rfind("nginx", 0), 0u) << valueOf(chk[0].fields, "srvver");
@@ -352,6 +361,11 @@ TEST_P(VrndReportsTest, AVodPlayReportsItsStagesAndTraffic) {
         const auto index = reportsOf(reports, "/index", "index");
         ASSERT_EQ(index.size(), 1u);
         EXPECT_EQ(index[0].fields.size(), 48u);
+        EXPECT_EQ(valueOf(index[0].fields, "ccid"), "1");
+        // The channel's open is a moment of the calendar, as the report's own "time" is.
+        const int64_t opened = numberOf(index[0].fields, "starttime");
+        EXPECT_GE(opened, beforePlay);
+        EXPECT_LE(opened, numberOf(index[0].fields, "time"));
     } else {
         EXPECT_EQ(traffic[0].method, "GET");
         EXPECT_EQ(valueOf(counters, "play"), "1");

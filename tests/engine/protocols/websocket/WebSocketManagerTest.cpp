@@ -345,7 +345,7 @@ TEST_F(WebSocketManagerTest, TrackerRepliesAreFilteredAndTheRegistrationReported
     const std::string b(32, 'b');
     const std::string c(32, 'c');
     DevServer::Override reply;
-    reply.body = "{\"status\":200,\"host\":\"127.0.0.1\",\"peerlist\":[" +
+    reply.body = "{\"status\":200,\"server\":\"tracker-7\",\"host\":\"127.0.0.1\",\"peerlist\":[" +
                  entry(std::string(32, 'e'), "127.0.0.2", self.manager->sharePort) + "," +
                  entry(std::string(32, 'f'), "127.0.0.1", 9) + "," +
                  entry(std::string(32, 'A'), "127.0.0.9", 9) + "," + entry(a, "127.0.0.9", 10) + "," +
@@ -360,6 +360,7 @@ TEST_F(WebSocketManagerTest, TrackerRepliesAreFilteredAndTheRegistrationReported
     // The later entry of the same id refreshed the peer.
     EXPECT_EQ(self.manager->peers[a]->userPort, 10);
     EXPECT_EQ(self.context.websocketTotalNodeCount, 2);
+    EXPECT_EQ(self.context.serverTexts[5], "tracker-7") << "the tracker stage report's server";
     ASSERT_TRUE(runUntil([&] { return tracker.requestsFor("/vrn").size() >= asked + 2; }));
     EXPECT_EQ(self.events.registrations, 1);
     EXPECT_EQ(self.events.managerOpens.size(), 1u);

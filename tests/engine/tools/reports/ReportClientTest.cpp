@@ -243,6 +243,31 @@ TEST_F(ReportClientTest, QueuedReportsReachTheServerOneAtATimeInTheirFormats) {
     EXPECT_EQ(got[1].fields.at("uid"), "viewer-42");
 }
 
+TEST_F(ReportClientTest, TheIndexReportDescribesTheProcessorTheSettingsKnow) {
+    struct Case {
+        uint64_t rate;
+        std::string type;
+        int32_t cores;
+        std::string dcr;
+    };
+    const Case cases[] = {{0, "", 0, "0.0"}, {(uint64_t{2} << 20) | 400000, "arm64 v8", 6, "2.400000"}};
+    for (const auto& item : cases) {
+        settings.systemInfoValue = static_cast<int64_t>(item.rate);
+        settings.systemInfoText = item.type;
+        settings.systemInfoCount = item.cores;
+        cdnQualityClientIndex index;
+        client->sendIndexReport(index);
+    }
+    const auto got = waitFor(2);
+    ASSERT_EQ(got.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(got[i].fields.at("dcr"), cases[i].dcr);
+        EXPECT_EQ(core::common::urlDecode(got[i].fields.at("dct")), cases[i].type);
+    }
+    EXPECT_GE(std::stoi(got[0].fields.at("dccn")), 1) << "without a core count the sampler's stands in";
+    EXPECT_EQ(got[1].fields.at("dccn"), "6");
+}
+
 TEST_F(ReportClientTest, OlderFormatSendsGetsWithEveryKey) {
     settings.playFrameStageReport = false;
     ClientTraffic traffic;
