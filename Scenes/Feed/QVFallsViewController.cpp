@@ -320,7 +320,7 @@ void QVFallsViewController::handleRecommendReply(bool more, const std::shared_pt
     resetTableViewRefreshHeader(more);
     auto& stat = QVStatManager::defaultStat();
     if (!stat.isMJRefresh && !items.empty() && subCategoryType == 1) {
-        stat.resetRecommendItems(reply->items);
+        stat.addFirstRecommendItems(reply->items);
         uploadRecommendItems(stat.itemsRecommend);
     }
 }

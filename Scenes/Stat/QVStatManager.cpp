@@ -239,16 +239,6 @@ void QVStatManager::addFirstRecommendItems(const std::vector<std::shared_ptr<QVF
     }
 }
 
-void QVStatManager::resetRecommendItems(const std::vector<std::shared_ptr<QVFeedItem>>& items) {
-    itemsRecommend.clear();
-    for (size_t i = 0; i < items.size() && i < 2; ++i) {
-        if (items[i]) {
-            itemsRecommend.insert(itemsRecommend.begin(), items[i]);
-            vidsRec_.insert(reportedKey(*items[i]));
-        }
-    }
-}
-
 std::string QVStatManager::getPageId(std::int64_t channelId) {
     switch (channelId) {
         case static_cast<std::int64_t>(ChannelID::Recommend):

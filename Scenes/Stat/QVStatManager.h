@@ -159,8 +159,6 @@ class QVStatManager {
     void addRecommendItems(const std::vector<std::shared_ptr<QVFeedItem>>& items);
     // `itemsRecommend` becomes the first two cards in their order; both count as reported.
     void addFirstRecommendItems(const std::vector<std::shared_ptr<QVFeedItem>>& items);
-    // `itemsRecommend` becomes the first two cards, the second in front; both count as reported.
-    void resetRecommendItems(const std::vector<std::shared_ptr<QVFeedItem>>& items);
     // The page id of a home feed channel; "-" for a channel without one.
     static std::string getPageId(std::int64_t channelId);
     // The page id of a live station list: stations 1 to 4 have their own, every other number the first.

@@ -503,12 +503,12 @@ TEST_F(FeedPage, FirstAppearanceAfterLaunchSendsTheStartUpRecordsThenPageViews) 
     EXPECT_EQ(records[3].value("acode"), "3");
     EXPECT_EQ(records[3].value("pageid"), "00S002001");
 
-    // The first reply reports its first two cards, the second in front.
+    // The first reply reports its first two cards, in their order.
     ASSERT_TRUE(runMainLoopUntil([&] { return !page->isFirstAppear; }));
     auto exposure = statRecords(QVStatManager::kRecordRecommend);
     ASSERT_EQ(exposure.size(), 1u);
-    EXPECT_EQ(exposure[0].value("aid"), "e1,e0");
-    EXPECT_EQ(exposure[0].value("vid"), "e1_v1,e0_v1");
+    EXPECT_EQ(exposure[0].value("aid"), "e0,e1");
+    EXPECT_EQ(exposure[0].value("vid"), "e0_v1,e1_v1");
     EXPECT_EQ(exposure[0].value("pageid"), "00S002001");
 
     page->viewWillDisappear(false);

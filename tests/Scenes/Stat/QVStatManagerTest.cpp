@@ -98,17 +98,6 @@ TEST_F(StatManager, EachFeedVideoIsWaitingForTheExposureReportOnce) {
     EXPECT_TRUE(stat().itemsRecommend.empty());
 }
 
-TEST_F(StatManager, ResetKeepsTheFirstTwoCardsSecondInFrontAndCountsThemReported) {
-    stat().resetRecommendItems({card("a", "va"), card("b", "vb"), card("c", "vc")});
-    EXPECT_EQ(ids(stat().itemsRecommend), (std::vector<std::string>{"b", "a"}));
-    stat().addRecommendItems({card("a", "va"), card("c", "vc")});
-    EXPECT_EQ(ids(stat().itemsRecommend), (std::vector<std::string>{"c"}));
-    stat().resetRecommendItems({card("d", "vd")});
-    EXPECT_EQ(ids(stat().itemsRecommend), (std::vector<std::string>{"d"}));
-    stat().resetRecommendItems({});
-    EXPECT_TRUE(stat().itemsRecommend.empty());
-}
-
 TEST_F(StatManager, OnlyTheMostRecentRecordsAreKept) {
     const auto kept = QVStatManager::kKeptRecords;
     // A page record for the tracker goes nowhere, so no report is left waiting for a later test's collector.
@@ -167,6 +156,10 @@ TEST_F(StatManager, TheFirstTwoCardsAreAddedInTheirOrderWhetherReportedOrNot) {
     EXPECT_EQ(ids(stat().itemsRecommend), (std::vector<std::string>{"a", "b"}));
     stat().addRecommendItems({card("b", "vb"), card("c", "vc")});
     EXPECT_EQ(ids(stat().itemsRecommend), (std::vector<std::string>{"c"}));
+    stat().addFirstRecommendItems({card("d", "vd")});
+    EXPECT_EQ(ids(stat().itemsRecommend), (std::vector<std::string>{"d"}));
+    stat().addFirstRecommendItems({});
+    EXPECT_TRUE(stat().itemsRecommend.empty());
 }
 
 TEST_F(StatManager, ThePageViewFromTheBackgroundReportsTheCurrentPageWithoutMovingTheChain) {
