@@ -352,7 +352,8 @@ struct core_session {
     std::unique_ptr<arena_use> arena;
     bool bound = false;  // a session the far end opened gets its owner through a bind task
     bool url_session = false;
-    uint32_t server_id = 0;         // the URL session through which a peer session was asked for
+    // The server session that introduced a session a peer opened, or through which ours was asked for.
+    uint32_t server_id = 0;
     impl::byte_budget recv_budget;  // what its receive flows hold; counted in the stack's too
     std::map<uint64_t, std::unique_ptr<impl::send_flow>> send;
     std::map<uint64_t, uint64_t> owner_to_wire, wire_to_owner;
@@ -1050,9 +1051,10 @@ class v1 final : public Core_Interface {
             notify_->push(std::move(n));
             return;
         }
-        // A far end opened this one: the owner of our URL session decides whether to keep it.
-        core_session* server = any_url_session();
-        if (server)
+        // A far end opened this one: the owner of the server session that introduced it, whose arena
+        // it came through, decides whether to keep it.
+        core_session* server = by_sid(cs.server_id);
+        if (server && server->url_session && server->base->is_open())
             n->session = server->owner;
         notify_->push(std::move(n));
     }
@@ -1063,9 +1065,11 @@ class v1 final : public Core_Interface {
         notify(cs, std::move(n));
     }
 
-    core_session* any_url_session() {
+    // The server session whose arena is `arena`: the server that introduces the peers reaching us
+    // through its sockets.
+    core_session* url_session_of(const std::shared_ptr<Arena>& arena) {
         for (auto& [sid, cs] : sessions_)
-            if (cs->url_session && cs->base->is_open())
+            if (cs->url_session && cs->arena && cs->arena->get() == arena && !doomed_.count(sid))
                 return cs.get();
         return nullptr;
     }
@@ -1669,6 +1673,12 @@ class v1 final : public Core_Interface {
                 return;
             }
         }
+        core_session* server = url_session_of(arena);
+        if (!server) {
+            LOG(WARNING) << "Server session not found or not match";
+            return;
+        }
+        uint32_t serverId = server->base->sid;
         size_t opened = 0;
         for (auto& [sid, cs] : sessions_)
             opened += !cs->base->initiator && cs->base->far_address.same_endpoint(from);
@@ -1688,6 +1698,7 @@ class v1 final : public Core_Interface {
         }
         auto& cs = add_session(std::move(base), {}, false);
         index_handshake(cs);
+        cs.server_id = serverId;
         cs.arena = std::make_unique<arena_use>(arena);
         // The owner decides: its bind opens the session, else it is given up when its handshake's life
         // ends.

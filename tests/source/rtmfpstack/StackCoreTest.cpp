@@ -707,6 +707,46 @@ TEST(RtmfpStackCore, PeersAreAnsweredOnlyThroughAnArenaWhoseServerSessionIsOpen)
     ASSERT_NO_FATAL_FAILURE(c.echoTo(answered));
 }
 
+// A stack with sessions to two servers offers a peer to the owner of the server session whose arena
+// the peer came through, not to the owner of the other one.
+TEST(RtmfpStackCore, APeerIsOfferedToTheServerSessionWhoseArenaItCameThrough) {
+    if (!referencePeerUsable())
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
+    Connected c;
+    int offeredToFirst = 0;
+    c.ev.acceptor = [&](rtmfpstack::Session*) {
+        ++offeredToFirst;
+        return false;
+    };
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    std::string first = c.address();
+
+    Server secondServer;
+    ASSERT_GT(secondServer.port, 0);
+    Events second, incomingEv;
+    rtmfpstack::Session* incoming = nullptr;
+    second.acceptor = [&](rtmfpstack::Session* in) {
+        incoming = in;
+        in->set_listener(&incomingEv);
+        return true;
+    };
+    rtmfpstack::Session* toSecond = connectTo(c.st, second, secondServer.port);
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !second.connects.empty(); }));
+    ASSERT_EQ(second.connects, std::vector<int32_t>{0});
+    ASSERT_NE(c.address(), first);
+
+    ReferencePeer initiator(c.initiator(c.address()));
+    ASSERT_GT(initiator.port(), 0);
+    ASSERT_TRUE(
+        stepUntil({&c.st}, [&] { return incoming != nullptr || offeredToFirst > 0 || initiator.ended(); }));
+    EXPECT_EQ(offeredToFirst, 0);
+    ASSERT_NE(incoming, nullptr);
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !incomingEv.messages.empty(); }));
+    EXPECT_EQ(asText(incomingEv.messages.front().second), "echo this back");
+    incoming->release();
+    toSecond->release();
+}
+
 // An IIKeying repeated because our RIKeying was lost is answered again from the session it opened; no
 // second session is made for it.
 TEST(RtmfpStackCore, ARepeatedIIKeyingIsAnsweredFromTheSessionItOpened) {
