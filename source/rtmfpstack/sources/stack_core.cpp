@@ -470,11 +470,9 @@ class v1 final : public Core_Interface {
             LOG(ERROR) << "Encounter an system error: " << e.what();
             return 0;
         }
-        if (timed_work_due()) {
-            for (auto* h : hosting_stages(*this))
-                h->release_overdue();
-            n = std::max<size_t>(n, 1);
-        }
+        for (auto* h : hosting_stages(*this))
+            if (h->due())
+                n = std::max<size_t>(n, 1);
         if (n == 0)
             return 0;
         run_stages();
@@ -556,8 +554,8 @@ class v1 final : public Core_Interface {
     // In the order they hand on what fell due within one step.
     template <typename Self>
     static auto hosting_stages(Self& self) -> std::array<decltype(&self.hsmgr_hosting_), 5> {
-        return std::array{&self.hsmgr_hosting_, &self.sessmgr_hosting_, &self.timeout_hosting_,
-                          &self.linger_hosting_, &self.recv_hosting_};
+        return std::array{&self.sessmgr_hosting_, &self.timeout_hosting_, &self.linger_hosting_,
+                          &self.hsmgr_hosting_, &self.recv_hosting_};
     }
 
     // ---- network ----
@@ -989,10 +987,15 @@ class v1 final : public Core_Interface {
 
     // ---- the step ----
 
+    // What arrived is taken before the timed work that fell due in the same step, so that a datagram
+    // that waited in a socket (an acknowledgement, any packet that keeps a session alive) is seen
+    // before a retransmission or idle time-out judges without it; the owner's tasks come last.
     void run_stages() {
         resolved_.input.process_all();
         iorecv_.input.process_all();
         sent_.input.process_all();
+        for (auto* h : hosting_stages(*this))
+            h->run_due();
         task_dispatcher_.input.process_all();
         reap();
         counters.sessions = sessions_.size();

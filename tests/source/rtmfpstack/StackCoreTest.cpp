@@ -1501,6 +1501,44 @@ TEST(RtmfpStackCore, TwoPercentLossCostsADelayedAckReceiverAtMostHalfItsSpeed) {
     EXPECT_LE(best[1], 2 * best[0]) << "0% loss: " << best[0] << " s, 2% loss: " << best[1] << " s";
 }
 
+// A step takes the datagrams that wait in the sockets before the timed work that fell due meanwhile: a
+// session whose idle deadline passed while its far end's message waited unread is alive, and the
+// message arrives, where the time-out taken first would have ended the session and dropped it.
+TEST(RtmfpStackCore, ADatagramThatWaitedIsTakenBeforeTheTimersThatFellDueMeanwhile) {
+    if (!referencePeerUsable())
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
+    impl::manual_clock clock;
+    impl::stack_settings settings = quickSettings();
+    settings.idle_timeout = 3000;
+    IntroducedPair p(settings, settings, &clock);
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return p.accepted != nullptr; }));
+    settle(p);
+    stepIdle(p.player);
+    const int handle = p.player.stack->wait_handle();
+    ASSERT_FALSE(handleReadable(handle, 0));
+
+    // The publisher's message reaches the player's socket; the player does not step meanwhile.
+    uint64_t flow = p.accepted->new_flow();
+    ASSERT_EQ(writeText(p.accepted, p.publisher, flow, "late but here", true), 0);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!handleReadable(handle, 0) && std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (p.publisher.stack->poll(&status) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(handleReadable(handle, 0));
+
+    // Then the player's idle deadline passes before it steps again.
+    clock.advance(std::chrono::milliseconds(settings.idle_timeout + 1));
+    stepIdle(p.player);
+    stepIdle(p.player);
+    EXPECT_TRUE(p.playPeerEv.closes.empty());
+    EXPECT_TRUE(p.toPublisher->is_open());
+    ASSERT_EQ(p.playPeerEv.messages.size(), 1u);
+    EXPECT_EQ(asText(p.playPeerEv.messages.front().second), "late but here");
+}
+
 // An owner waits on the stack's handle instead of polling on a timer: a datagram on a socket of the
 // stack and a task pushed by a session each make it readable, and a step that took them makes it quiet.
 TEST(RtmfpStackCore, TheWaitHandleTurnsReadableForADatagramAndForAPushedTask) {
