@@ -1037,7 +1037,12 @@ class v1 final : public Core_Interface {
     void notify_open(core_session& cs) {
         SessionBase& s = *cs.base;
         auto n = std::make_unique<stacknotify_sessconn>();
-        n->address = s.far_address;
+        // A server session publishes where it is reached, the local address of its arena's socket (the
+        // port its owner announces to the server); any other session its far end's address.
+        if (cs.url_session && cs.arena)
+            cs.arena->get()->p_netmanager->local_address(n->address);
+        else
+            n->address = s.far_address;
         n->session_id = s.sid;
         n->near_peer_id.assign(peer_id_.begin(), peer_id_.end());
         auto nonce = s.p_hs->near_nonce();
