@@ -105,6 +105,7 @@ void peer_session::on_connect(int32_t code) {
             connection_->lock();
         }
     } else {
+        ended_ = true;
         streams_.clear();
         for (auto& [flow, st] : streams)
             st->failed(code);
@@ -115,10 +116,14 @@ void peer_session::on_connect(int32_t code) {
 void peer_session::on_close(int32_t reason) {
     auto keep = shared_from_this();
     connection_->lock();
+    ended_ = true;
     auto streams = std::move(streams_);
     streams_.clear();
     for (auto& [flow, st] : streams)
         st->stream_closed(reason);
+    // A session a peer opened and closed before any stream took it has nobody left to hold it; kept,
+    // it would hold the connection and stand for that peer in every later play.
+    self_.reset();
     connection_->unlock();
 }
 
@@ -214,6 +219,9 @@ void peer_stream_impl::play(const uint8_t* peerId, const char* name, server_conn
     name_ = name;
     std::shared_ptr<peer_session> found;
     for (peer_session* s : conn->peer_sessions) {
+        // A session that has ended carries no stream any more; the peer gets a new one.
+        if (s->ended())
+            continue;
         const uint8_t* id = s->session()->far_peer_id();
         if (!id) {
             LOG(ERROR) << " Visit an uninited peer ";

@@ -92,6 +92,8 @@ class peer_session final : public rtmfplib::rtmfpstack_events,
     bool write(uint64_t flow, const rtmfplib::flow_message& m, int32_t kind);
     rtmfplib::rtmfpstack::Session* session() const { return session_; }
     bool connected() const { return connected_; }
+    // The stack session has ended (closed, or its connect failed): no stream is opened on it again.
+    bool ended() const { return ended_; }
     peer_statistics* statistics() const { return stats_.get(); }
     server_connection_impl& connection() const { return *connection_; }
 
@@ -113,6 +115,7 @@ class peer_session final : public rtmfplib::rtmfpstack_events,
     std::map<uint64_t, peer_stream_impl*> streams_;
     std::map<std::string, int32_t> names_;
     bool connected_ = false;
+    bool ended_ = false;
     std::shared_ptr<peer_session> self_;
     std::unique_ptr<peer_statistics_impl> stats_;
 };

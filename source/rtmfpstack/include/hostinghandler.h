@@ -73,11 +73,16 @@ class hosting_handler_t : public handler_t::handler_core<> {
     size_t hosted() const { return heap_.size(); }
     // True when a hosted record is due on the stage's clock and waits for the timer to hand it on.
     bool overdue() const { return !heap_.empty() && heap_.top()->due <= now_ms(); }
-    // Hands on what is due without waiting for the timer, which may still be waiting in real time
-    // while the stage's clock was stepped past the due time.
-    void release_overdue() {
-        if (overdue())
-            expire();
+    // True when the timer has expired, or a record is due without it (the stage's clock was stepped
+    // past the due time while the timer still waits in real time): `run_due` has work.
+    bool due() const { return fired_ || overdue(); }
+    // Hands on what is due. The timer's expiry only marks the stage, so that whoever steps the I/O
+    // service decides when timed work runs: after the datagrams that arrived in the same step.
+    void run_due() {
+        if (!due())
+            return;
+        fired_ = false;
+        expire();
     }
 
   private:
@@ -95,6 +100,7 @@ class hosting_handler_t : public handler_t::handler_core<> {
     const clock* clk_;
     std::priority_queue<delay_hosting*, std::vector<delay_hosting*>, later> heap_;
     std::chrono::steady_clock::time_point start_, deadline_;  // on `clk_`
+    bool fired_ = false;
     hosting_timer timer_;
 };
 

@@ -57,7 +57,7 @@ int32_t hosting_handler_t::ms_to_deadline() const {
 
 void hosting_handler_t::arm(int32_t ms) {
     deadline_ = clk_->now() + std::chrono::milliseconds(ms);
-    timer_.arm(static_cast<uint32_t>(ms), [this] { expire(); });
+    timer_.arm(static_cast<uint32_t>(ms), [this] { fired_ = true; });
 }
 
 int hosting_handler_t::host(delay_hosting* d) {
@@ -106,6 +106,7 @@ void hosting_handler_t::exit() {
         heap_.pop();
         released.recycle(d);
     }
+    fired_ = false;
     timer_.cancel();
 }
 

@@ -352,7 +352,8 @@ struct core_session {
     std::unique_ptr<arena_use> arena;
     bool bound = false;  // a session the far end opened gets its owner through a bind task
     bool url_session = false;
-    uint32_t server_id = 0;         // the URL session through which a peer session was asked for
+    // The server session that introduced a session a peer opened, or through which ours was asked for.
+    uint32_t server_id = 0;
     impl::byte_budget recv_budget;  // what its receive flows hold; counted in the stack's too
     std::map<uint64_t, std::unique_ptr<impl::send_flow>> send;
     std::map<uint64_t, uint64_t> owner_to_wire, wire_to_owner;
@@ -469,11 +470,9 @@ class v1 final : public Core_Interface {
             LOG(ERROR) << "Encounter an system error: " << e.what();
             return 0;
         }
-        if (timed_work_due()) {
-            for (auto* h : hosting_stages(*this))
-                h->release_overdue();
-            n = std::max<size_t>(n, 1);
-        }
+        for (auto* h : hosting_stages(*this))
+            if (h->due())
+                n = std::max<size_t>(n, 1);
         if (n == 0)
             return 0;
         run_stages();
@@ -555,8 +554,8 @@ class v1 final : public Core_Interface {
     // In the order they hand on what fell due within one step.
     template <typename Self>
     static auto hosting_stages(Self& self) -> std::array<decltype(&self.hsmgr_hosting_), 5> {
-        return std::array{&self.hsmgr_hosting_, &self.sessmgr_hosting_, &self.timeout_hosting_,
-                          &self.linger_hosting_, &self.recv_hosting_};
+        return std::array{&self.sessmgr_hosting_, &self.timeout_hosting_, &self.linger_hosting_,
+                          &self.hsmgr_hosting_, &self.recv_hosting_};
     }
 
     // ---- network ----
@@ -988,10 +987,15 @@ class v1 final : public Core_Interface {
 
     // ---- the step ----
 
+    // What arrived is taken before the timed work that fell due in the same step, so that a datagram
+    // that waited in a socket (an acknowledgement, any packet that keeps a session alive) is seen
+    // before a retransmission or idle time-out judges without it; the owner's tasks come last.
     void run_stages() {
         resolved_.input.process_all();
         iorecv_.input.process_all();
         sent_.input.process_all();
+        for (auto* h : hosting_stages(*this))
+            h->run_due();
         task_dispatcher_.input.process_all();
         reap();
         counters.sessions = sessions_.size();
@@ -1033,7 +1037,12 @@ class v1 final : public Core_Interface {
     void notify_open(core_session& cs) {
         SessionBase& s = *cs.base;
         auto n = std::make_unique<stacknotify_sessconn>();
-        n->address = s.far_address;
+        // A server session publishes where it is reached, the local address of its arena's socket (the
+        // port its owner announces to the server); any other session its far end's address.
+        if (cs.url_session && cs.arena)
+            cs.arena->get()->p_netmanager->local_address(n->address);
+        else
+            n->address = s.far_address;
         n->session_id = s.sid;
         n->near_peer_id.assign(peer_id_.begin(), peer_id_.end());
         auto nonce = s.p_hs->near_nonce();
@@ -1050,9 +1059,10 @@ class v1 final : public Core_Interface {
             notify_->push(std::move(n));
             return;
         }
-        // A far end opened this one: the owner of our URL session decides whether to keep it.
-        core_session* server = any_url_session();
-        if (server)
+        // A far end opened this one: the owner of the server session that introduced it, whose arena
+        // it came through, decides whether to keep it.
+        core_session* server = by_sid(cs.server_id);
+        if (server && server->url_session && server->base->is_open())
             n->session = server->owner;
         notify_->push(std::move(n));
     }
@@ -1063,9 +1073,11 @@ class v1 final : public Core_Interface {
         notify(cs, std::move(n));
     }
 
-    core_session* any_url_session() {
+    // The server session whose arena is `arena`: the server that introduces the peers reaching us
+    // through its sockets.
+    core_session* url_session_of(const std::shared_ptr<Arena>& arena) {
         for (auto& [sid, cs] : sessions_)
-            if (cs->url_session && cs->base->is_open())
+            if (cs->url_session && cs->arena && cs->arena->get() == arena && !doomed_.count(sid))
                 return cs.get();
         return nullptr;
     }
@@ -1669,6 +1681,12 @@ class v1 final : public Core_Interface {
                 return;
             }
         }
+        core_session* server = url_session_of(arena);
+        if (!server) {
+            LOG(WARNING) << "Server session not found or not match";
+            return;
+        }
+        uint32_t serverId = server->base->sid;
         size_t opened = 0;
         for (auto& [sid, cs] : sessions_)
             opened += !cs->base->initiator && cs->base->far_address.same_endpoint(from);
@@ -1688,6 +1706,7 @@ class v1 final : public Core_Interface {
         }
         auto& cs = add_session(std::move(base), {}, false);
         index_handshake(cs);
+        cs.server_id = serverId;
         cs.arena = std::make_unique<arena_use>(arena);
         // The owner decides: its bind opens the session, else it is given up when its handshake's life
         // ends.

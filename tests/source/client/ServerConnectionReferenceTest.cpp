@@ -83,6 +83,49 @@ TEST_P(RtmfpServerConnectionFailure, IsReportedOnceInsteadOfConnectingForever) {
     release_rtmfpstack(stack);
 }
 
+// The addresses the device announces with "setPeerInfo" carry the port of the server session's own
+// socket, where peers that the server introduces reach this device.
+TEST(RtmfpServerConnectionAnnouncement, CarriesTheLocalPortOfTheServerSession) {
+    if (!referencePeerUsable())
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
+    ReferencePeer server({"--rounds", "4000", "--seconds", "60"});
+    int port = server.port();
+    ASSERT_GT(port, 0);
+    impl::stack_settings settings;
+    settings.bind_address_v4 = "127.0.0.1";
+    settings.bind_address_v6 = "::1";
+    uint32_t version = 1, generation = 1;
+    int32_t kind = 0;
+    rtmfpstack* stack = make_rtmfpstack(&version, &generation, &kind, &settings);
+    ASSERT_NE(stack, nullptr);
+    Outcomes outcomes;
+    auto* connection = rtmfplib_client::create_server_connection(stack);
+    connection->set_listener(&outcomes);
+    connection->add_address("127.0.0.1");
+    connection->add_address("10.1.2.3");
+    connection->add_address("127.0.0.1");
+    connection->connect(("rtmfp://127.0.0.1:" + std::to_string(port) + "/app").c_str());
+    std::string announced, line;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (announced.empty() && std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (stack->poll(&status) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (server.try_line(line))
+            if (line.rfind("PEERINFO ", 0) == 0)
+                announced = line;
+    }
+    EXPECT_EQ(outcomes.connections, std::vector<int>{0});
+    // "PEERINFO <announced>... FROM <where the server session's datagrams came from>".
+    size_t from = announced.find(" FROM 127.0.0.1:");
+    ASSERT_NE(from, std::string::npos) << announced;
+    std::string localPort = announced.substr(from + 16);
+    EXPECT_EQ(announced.substr(0, from), "PEERINFO 127.0.0.1:" + localPort + " 10.1.2.3:" + localPort);
+    EXPECT_NE(localPort, std::to_string(port));
+    connection->release();
+    release_rtmfpstack(stack);
+}
+
 INSTANTIATE_TEST_SUITE_P(Server, RtmfpServerConnectionFailure,
                          testing::Values(Case{"--ignore-connect", 110, 1000},
                                          Case{"--refuse-connect", -1, 5000}));

@@ -44,11 +44,16 @@ struct Hosting {
         hosted.push(d);
         stage.input.process_all();
     }
-    // Runs the I/O service until `n` records came back, or nothing more happens for a minute.
+    // Runs the I/O service until `n` records came back, or nothing more happens for a minute. An
+    // expired timer only marks the stage: the stage hands on what is due when its owner runs it, and
+    // arms the timer again for what is left (the service, out of work meanwhile, is restarted).
     void awaitReleased(size_t n) {
-        while (manager.keys.size() < n)
+        while (manager.keys.size() < n) {
+            io.restart();
             if (io.run_one_for(std::chrono::seconds(60)) == 0)
                 return;
+            stage.run_due();
+        }
     }
     boost::asio::io_context io;
     cache_queue<delay_hosting> hosted;

@@ -25,6 +25,9 @@ struct Collector : rtmfplib::simple_sink {
 
 TEST(RtmfpLogSink, LinesReachTheOwnerFormattedAndBounded) {
     Collector first, second;
+    // While a sink is installed nothing reaches the console; a sink installed after one was removed
+    // takes the lines again.
+    testing::internal::CaptureStderr();
     rtmfplib::install_log_sink(&first);
     int line = __LINE__ + 1;
     LOG(WARNING) << "marker one";
@@ -50,6 +53,14 @@ TEST(RtmfpLogSink, LinesReachTheOwnerFormattedAndBounded) {
     EXPECT_TRUE(second.has("marker three"));
     rtmfplib::remove_log_sink(&second);
     size_t after = second.lines.size();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     LOG(INFO) << "marker four";
     EXPECT_EQ(second.lines.size(), after);
+    Collector third;
+    testing::internal::CaptureStderr();
+    rtmfplib::install_log_sink(&third);
+    LOG(INFO) << "marker five";
+    rtmfplib::remove_log_sink(&third);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(third.has("marker five"));
 }

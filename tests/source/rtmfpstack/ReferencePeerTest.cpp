@@ -317,7 +317,8 @@ TEST(RtmfpReferencePeer, OurInitiatorOpensASessionAndExchangesFlows) {
     EXPECT_TRUE(connected);
     EXPECT_TRUE(echoed);
     // The server recorded the addresses announced with setPeerInfo.
-    std::string l, want = "PEERINFO 127.0.0.1:" + std::to_string(sock.port());
+    std::string l, want = "PEERINFO 127.0.0.1:" + std::to_string(sock.port()) +
+                          " FROM 127.0.0.1:" + std::to_string(sock.port());
     while (!(l = peer.line()).empty() && l.rfind("PEERINFO", 0) != 0) {
     }
     EXPECT_EQ(l, want);

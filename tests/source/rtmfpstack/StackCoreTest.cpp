@@ -707,6 +707,46 @@ TEST(RtmfpStackCore, PeersAreAnsweredOnlyThroughAnArenaWhoseServerSessionIsOpen)
     ASSERT_NO_FATAL_FAILURE(c.echoTo(answered));
 }
 
+// A stack with sessions to two servers offers a peer to the owner of the server session whose arena
+// the peer came through, not to the owner of the other one.
+TEST(RtmfpStackCore, APeerIsOfferedToTheServerSessionWhoseArenaItCameThrough) {
+    if (!referencePeerUsable())
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
+    Connected c;
+    int offeredToFirst = 0;
+    c.ev.acceptor = [&](rtmfpstack::Session*) {
+        ++offeredToFirst;
+        return false;
+    };
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    std::string first = c.address();
+
+    Server secondServer;
+    ASSERT_GT(secondServer.port, 0);
+    Events second, incomingEv;
+    rtmfpstack::Session* incoming = nullptr;
+    second.acceptor = [&](rtmfpstack::Session* in) {
+        incoming = in;
+        in->set_listener(&incomingEv);
+        return true;
+    };
+    rtmfpstack::Session* toSecond = connectTo(c.st, second, secondServer.port);
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !second.connects.empty(); }));
+    ASSERT_EQ(second.connects, std::vector<int32_t>{0});
+    ASSERT_NE(c.address(), first);
+
+    ReferencePeer initiator(c.initiator(c.address()));
+    ASSERT_GT(initiator.port(), 0);
+    ASSERT_TRUE(
+        stepUntil({&c.st}, [&] { return incoming != nullptr || offeredToFirst > 0 || initiator.ended(); }));
+    EXPECT_EQ(offeredToFirst, 0);
+    ASSERT_NE(incoming, nullptr);
+    ASSERT_TRUE(stepUntil({&c.st}, [&] { return !incomingEv.messages.empty(); }));
+    EXPECT_EQ(asText(incomingEv.messages.front().second), "echo this back");
+    incoming->release();
+    toSecond->release();
+}
+
 // An IIKeying repeated because our RIKeying was lost is answered again from the session it opened; no
 // second session is made for it.
 TEST(RtmfpStackCore, ARepeatedIIKeyingIsAnsweredFromTheSessionItOpened) {
@@ -1459,6 +1499,44 @@ TEST(RtmfpStackCore, TwoPercentLossCostsADelayedAckReceiverAtMostHalfItsSpeed) {
     std::printf("delayed-ack receiver: %.2f MB/s without loss, %.2f MB/s at 2%% loss\n", mb / best[0],
                 mb / best[1]);
     EXPECT_LE(best[1], 2 * best[0]) << "0% loss: " << best[0] << " s, 2% loss: " << best[1] << " s";
+}
+
+// A step takes the datagrams that wait in the sockets before the timed work that fell due meanwhile: a
+// session whose idle deadline passed while its far end's message waited unread is alive, and the
+// message arrives, where the time-out taken first would have ended the session and dropped it.
+TEST(RtmfpStackCore, ADatagramThatWaitedIsTakenBeforeTheTimersThatFellDueMeanwhile) {
+    if (!referencePeerUsable())
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
+    impl::manual_clock clock;
+    impl::stack_settings settings = quickSettings();
+    settings.idle_timeout = 3000;
+    IntroducedPair p(settings, settings, &clock);
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    ASSERT_TRUE(stepUntil({&p.publisher, &p.player}, [&] { return p.accepted != nullptr; }));
+    settle(p);
+    stepIdle(p.player);
+    const int handle = p.player.stack->wait_handle();
+    ASSERT_FALSE(handleReadable(handle, 0));
+
+    // The publisher's message reaches the player's socket; the player does not step meanwhile.
+    uint64_t flow = p.accepted->new_flow();
+    ASSERT_EQ(writeText(p.accepted, p.publisher, flow, "late but here", true), 0);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!handleReadable(handle, 0) && std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (p.publisher.stack->poll(&status) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(handleReadable(handle, 0));
+
+    // Then the player's idle deadline passes before it steps again.
+    clock.advance(std::chrono::milliseconds(settings.idle_timeout + 1));
+    stepIdle(p.player);
+    stepIdle(p.player);
+    EXPECT_TRUE(p.playPeerEv.closes.empty());
+    EXPECT_TRUE(p.toPublisher->is_open());
+    ASSERT_EQ(p.playPeerEv.messages.size(), 1u);
+    EXPECT_EQ(asText(p.playPeerEv.messages.front().second), "late but here");
 }
 
 // An owner waits on the stack's handle instead of polling on a timer: a datagram on a socket of the
