@@ -234,9 +234,11 @@ void SourceChannel::readMetaOffLoop(const std::shared_ptr<core::tarnel::HttpDown
     const int64_t openedAt = openTime;
     const int64_t fetchDuration = now() - openTime;
     std::weak_ptr<SourceChannel> weak = weak_from_this();
-    auto finish = [weak, serial, openedAt, read, downloader](bool loaded) {
+    auto finish = [weak, serial, openedAt, read, downloader](bool loaded, bool stopped) {
         auto self = weak.lock();
-        if (!self || !self->opened || serial != self->metaReadSerial_ || openedAt != self->openTime) {
+        // A stopped read was overtaken by a newer one or by the close.
+        if (stopped || !self || !self->opened || serial != self->metaReadSerial_ ||
+            openedAt != self->openTime) {
             // An overtaken read of a long list is freed where it cannot hold the loop.
             releaseOffLoop(std::move(read->segments));
             return;
@@ -258,12 +260,15 @@ void SourceChannel::readMetaOffLoop(const std::shared_ptr<core::tarnel::HttpDown
         self->onMetaParsed(*downloader);
     };
     // The thread only reads the copy and posts back: the channel is used on the loop alone. A read
-    // still running from an earlier playlist is waited for first.
+    // still running from an earlier playlist, or when the channel goes, is stopped and waited for,
+    // which its checks of the stop keep to a moment.
     metaReader_ = std::jthread([read, text = downloader->responseBody, fetchDuration,
-                                finish = std::move(finish), io = services_.ioService]() mutable {
-        const bool loaded = read->loadM3u8(text, fetchDuration, true);
+                                finish = std::move(finish),
+                                io = services_.ioService](std::stop_token stop) mutable {
+        const bool loaded = read->loadM3u8(text, fetchDuration, true, stop);
+        const bool stopped = stop.stop_requested();
         read.reset();
-        boost::asio::post(*io, [finish = std::move(finish), loaded] { finish(loaded); });
+        boost::asio::post(*io, [finish = std::move(finish), loaded, stopped] { finish(loaded, stopped); });
     });
 }
 

@@ -470,6 +470,7 @@ bool SourceChannel::closeChannel() {
         metaDownloader_->close(true);
         metaDownloader_.reset();
     }
+    metaReader_.request_stop();
     if (nodePool_)
         nodePool_->close();
     if (requestSchedule_)

@@ -433,7 +433,7 @@ class SourceChannel : public Channel,
     // The walk behind rangeMessage; a channel whose list stays as loaded keeps it between calls.
     RangeWalk rangeWalk_;
     // A long playlist being read off the loop, and the serial that a newer playlist request moves on so
-    // that an older read is dropped. Joined when the channel goes.
+    // that an older read is dropped. Stopped when the channel closes, and joined when it goes.
     std::jthread metaReader_;
     int64_t metaReadSerial_ = 0;
 

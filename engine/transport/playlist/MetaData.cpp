@@ -404,7 +404,8 @@ MetaData MetaData::copyForLoad() {
     return copy;
 }
 
-bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool reindexAfter) {
+bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool reindexAfter,
+                        const std::stop_token& stop) {
     reset();
     isM3u8 = true;
     pathCount = 0;
@@ -445,7 +446,13 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
     // The segment being read lives at the end of the vector, so that an accepted one is not moved.
     MetaSegment* work = &startSegment(segments, fetchDuration, multiPath);
     size_t position = 0;
+    bool stopped = false;
     while (refusal.empty() && position < all.size()) {
+        // Looked at now and then: a channel that gives up a long read waits for it to end.
+        if ((lineNumber & 1023) == 0 && stop.stop_requested()) {
+            stopped = true;
+            break;
+        }
         size_t newline = all.find('\n', position);
         if (newline == std::string_view::npos)
             newline = all.size();
@@ -730,9 +737,10 @@ bool MetaData::loadM3u8(const std::string& text, int64_t fetchDuration, bool rei
             }
         }
     }
-    if (!refusal.empty()) {
-        core::common::Log::error("core::tarnel::MetaData(%d)::Playlist refused for channel(%s): %s", __LINE__,
-                                 channelName.c_str(), refusal.c_str());
+    if (!refusal.empty() || stopped) {
+        if (!stopped)
+            core::common::Log::error("core::tarnel::MetaData(%d)::Playlist refused for channel(%s): %s",
+                                     __LINE__, channelName.c_str(), refusal.c_str());
         liveSequence = sequenceBefore;
         reset();
         return false;

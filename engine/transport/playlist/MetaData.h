@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,8 +27,10 @@ class MetaData {
     // index), made without copying any of that: where a load on another thread starts from.
     MetaData copyForLoad();
     // False, with the playlist left empty, when the text holds what this model cannot describe
-    // (byte ranges, init sections, encryption, variant streams) or a number out of range.
-    bool loadM3u8(const std::string& text, int64_t fetchDuration, bool reindexAfter);
+    // (byte ranges, init sections, encryption, variant streams) or a number out of range, and when
+    // `stop` is requested before the load ends (a read on another thread its channel gave up).
+    bool loadM3u8(const std::string& text, int64_t fetchDuration, bool reindexAfter,
+                  const std::stop_token& stop = {});
     void reindex();
     int64_t getSegmentIndex(int64_t segmentId) const;
     // The first segment with that id, as a scan of the list finds it: by a binary search while the

@@ -228,14 +228,15 @@ TEST_F(HostileSourceTest, ClosingAHugeChannelOrAbandoningItsReadNeverHoldsTheLoc
         const int afterClose = poller.polls();
         ASSERT_TRUE(testing_support::pollUntil([&] { return poller.polls() > afterClose + 10; }));
         const double closeHeld = poller.longestMillis();
-        // A play whose playlist is then read off the loop, stopped before the read ends.
+        // A play whose playlist is then read off the loop, stopped before the read ends: the stop follows
+        // this play's own fetch, not one an earlier play made.
+        const size_t fetchesBefore = cdn_.requestsFor("/long.m3u8").size();
         const int client = testing_support::connectLoopback(port);
         ASSERT_GE(client, 0);
         const std::string play = "GET /play?enc=raw&url=" + source + " HTTP/1.1\r\n" + host + "\r\n";
         ASSERT_EQ(::send(client, play.data(), play.size(), MSG_NOSIGNAL), static_cast<ssize_t>(play.size()));
-        const size_t fetches = static_cast<size_t>(2 * round + 2);
-        ASSERT_TRUE(
-            testing_support::pollUntil([&] { return cdn_.requestsFor("/long.m3u8").size() >= fetches; }));
+        ASSERT_TRUE(testing_support::pollUntil(
+            [&] { return cdn_.requestsFor("/long.m3u8").size() > fetchesBefore; }));
         engine.get("/play/stop?enc=raw&url=" + source);
         const int pollsAtStop = poller.polls();
         ASSERT_TRUE(testing_support::pollUntil([&] { return poller.polls() > pollsAtStop + 20; }));
@@ -245,7 +246,7 @@ TEST_F(HostileSourceTest, ClosingAHugeChannelOrAbandoningItsReadNeverHoldsTheLoc
         std::printf("longest poll %.1f ms after the close, %.1f ms in all, of %d\n", closeHeld,
                     poller.longestMillis(), poller.polls());
         // Unheld, a poll takes a few milliseconds under the sanitizers; a lookup per segment in the close
-        // held the loop for 0.3 to 0.4 s there.
+        // held the loop for 0.3 to 0.4 s there, and waiting for the abandoned read to end 0.4 to 0.5 s.
         EXPECT_LT(poller.longestMillis(), 120.0);
     }
 }
