@@ -117,6 +117,8 @@ void HlsServer::configure(const json::Value& config) {
         autoActive = config["core.entrance.hlsServer.autoActive"].asBool();
     if (config.isMember("logic.auth.timeHost") && !config["logic.auth.timeHost"].asString().empty())
         channels_->authorization().useTimeService(config["logic.auth.timeHost"].asString());
+    if (config.isMember("logic.auth.dateSource") && !config["logic.auth.dateSource"].asString().empty())
+        channels_->authorization().useDateSource(config["logic.auth.dateSource"].asString());
     // A deployment whose play service checks protected addresses switches the stamp on, with its secret.
     if (config.isMember("logic.auth.linkProtect"))
         logic::base::LinkProtection::grantAll = config["logic.auth.linkProtect"].asBool();

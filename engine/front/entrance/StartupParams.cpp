@@ -72,6 +72,7 @@ constexpr KeyMapping kMappings[] = {
     {"gslb_proxy", "core.envoriment.gslbProxyHost"},
     {"selector_host", "core.protocol.selectorHost"},
     {"time_host", "logic.auth.timeHost"},
+    {"date_source", "logic.auth.dateSource"},
     {"link_protect", "logic.auth.linkProtect"},
     {"link_secret", "logic.auth.linkSecret"},
     {"kwal_session_key", "logic.gslb.kwalSessionKey"},

@@ -94,6 +94,39 @@ TEST(VrndServerTimeTest, TheGslbRequestCarriesTheTimeServicesClock) {
     }
 }
 
+TEST(VrndServerTimeTest, ATimeServiceThatDoesNotAnswerGivesWayToTheDateOfTheWebSiteItNames) {
+    DevServer server;
+    ASSERT_TRUE(server.start(0));
+    const std::string base = server.baseURL();
+    // The web site's clock runs a day ahead of this machine's; its answers carry it as their date.
+    const time_t siteTime = static_cast<time_t>(deviceTime() + 24 * kHour);
+    char date[64];
+    struct tm parts;
+    gmtime_r(&siteTime, &parts);
+    strftime(date, sizeof(date), "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    DevServer::Override site;
+    site.body = "";
+    site.headers.emplace_back("Date", date);
+    server.setOverride("/", site);
+
+    testing_support::TempHome home(false);
+    // The closed port 9 answers nothing: the time service's try ends with its 5 s time-out.
+    testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1", home.path(),
+                                       "&time_host=127.0.0.1:9&date_source=" + base + "/");
+    ASSERT_GT(engine.port, 0);
+    std::string state;
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        state = engine.get("/state/current?vrn=1").body;
+        return state.find("\"authSyncedSuccess\" : true") != std::string::npos ||
+               state.find("\"authSyncedSuccess\":true") != std::string::npos;
+    })) << state.substr(0, 2000);
+    EXPECT_NE(state.find(std::to_string(static_cast<int64_t>(siteTime))), std::string::npos)
+        << state.substr(0, 2000);
+    const auto asked = server.requestsFor("/");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].method, "HEAD");
+}
+
 std::string md5Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
