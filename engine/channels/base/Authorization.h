@@ -65,6 +65,9 @@ class BasicAuthorization : public core::tarnel::HttpDownloaderListener,
     // Names the maker's time service "HOST:PORT": its "/time" is asked first and, as the service's fixed
     // address, third. Takes effect at `initialize`.
     void useTimeService(const std::string& host);
+    // Names the web site asked second, with HEAD, for the time its "Date" header gives: a URL such as
+    // "http://HOST/". Takes effect at `initialize`.
+    void useDateSource(const std::string& url) { dateSource = url; }
 
     // Settings: the maker's time service host (its "/time" is asked first), a web site whose answers
     // carry a correct "Date" header, and the time service at a fixed address. The placeholders name a

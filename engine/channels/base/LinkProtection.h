@@ -1,7 +1,8 @@
 #pragma once
 // The link-protection module that stamps protected play URLs with the server time. Its grant flag is
-// off unless a deployment switches it on; then protected URLs carry the query keys "qlbv", "qldg",
-// "qlst", "qlsv" and "qltm", replacing any earlier stamp.
+// off unless a deployment switches it on (the engine's start values "link_protect" and "link_secret");
+// then protected URLs carry the query keys "qlbv", "qldg", "qlst", "qlsv" and "qltm", replacing any
+// earlier stamp.
 
 #include <cstdint>
 #include <string>

@@ -343,6 +343,8 @@ void SourceChannel::takeParsedMeta(const core::tarnel::HttpDownloader& downloade
         static_cast<long>(metaData_->totalDuration), static_cast<long>(metaData_->dataSize),
         core::tarnel::redactUrl(finalUrl).c_str(), id.c_str(), static_cast<int>(body.size()));
     metaLoadTime = metaLastLoadTime = now();
+    if (directMetaMode)
+        addSlaveNodes();
 
     if (playerSkipPosition > 0) {
         playerSkipBeginSegmentId = playerSkipEndSegmentId = -1;
@@ -360,6 +362,41 @@ void SourceChannel::takeParsedMeta(const core::tarnel::HttpDownloader& downloade
         }
         if (!reached || playerSkipEndSegmentId < playerSkipBeginSegmentId)
             playerSkipBeginSegmentId = playerSkipEndSegmentId;
+    }
+}
+
+void SourceChannel::addSlaveNodes() {
+    const auto& paths = metaData_->cdnPaths;
+    const size_t count = std::min(static_cast<size_t>(std::max(metaData_->pathCount, 0)), paths.size());
+    if (count == 0)
+        return;
+    if (!context_->gslbResponse.isObject())
+        context_->gslbResponse = json::Value(json::objectValue);
+    json::Value& nodes = context_->gslbResponse["nodelist"];
+    if (!nodes.isArray())
+        nodes = json::Value(json::arrayValue);
+    for (size_t i = 0; i < count; ++i) {
+        if (paths[i].empty())
+            continue;
+        core::tarnel::Url slave;
+        if (!slave.parse(paths[i]) || slave.host.empty())
+            continue;
+        slave.path = "/slave.m3u8";
+        slave.query.clear();
+        slave.fragment.clear();
+        slave.query["__vrn_attach__"] = std::to_string(i);
+        const std::string location = slave.toString();
+        // A live playlist is read again and again; each of its paths is one node, not one per read.
+        bool listed = false;
+        const json::Value& known = nodes;
+        for (json::Value::ArrayIndex k = 0; k < known.size() && !listed; ++k)
+            listed = known[k].isObject() && known[k]["location"].asString() == location;
+        if (listed)
+            continue;
+        json::Value node(json::objectValue);
+        node["name"] = json::Value(core::common::format("SLAVE-%d", static_cast<int>(i + 1)));
+        node["location"] = json::Value(location);
+        nodes.append(node);
     }
 }
 

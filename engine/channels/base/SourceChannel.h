@@ -440,6 +440,9 @@ class SourceChannel : public Channel,
     core::tarnel::Enviroment& enviroment() const { return *services_.enviroment; }
     // The log line, load times and skip range of a playlist just read into the model.
     void takeParsedMeta(const core::tarnel::HttpDownloader& downloader);
+    // Names the alternative CDN paths of a direct playlist's first segment as further nodes of the
+    // node list, each reached by attaching to that path index rather than by a playlist of its own.
+    void addSlaveNodes();
     // Reads the playlist of `downloader` into a copy of the model on metaReader_; the model takes it
     // on the loop, unless the channel closed, reopened or asked for another playlist meanwhile.
     void readMetaOffLoop(const std::shared_ptr<core::tarnel::HttpDownloader>& downloader);

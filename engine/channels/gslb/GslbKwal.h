@@ -35,7 +35,8 @@ class GslbKwal : public GslbBase, public core::tarnel::HttpsDownloaderListener {
     static constexpr int32_t kType = 2;
 
     // The partner's defaults for what the open parameters leave empty; settings the partner's service
-    // defines, without a built-in value.
+    // defines, without a built-in value (the engine's start values "kwal_session_key", "kwal_tenant_id",
+    // "kwal_channel_id" and "kwal_credential").
     static inline std::string defaultSessionKey;
     static inline std::string defaultTenantId;
     static inline std::string defaultChannelId;

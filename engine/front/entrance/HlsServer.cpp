@@ -7,6 +7,8 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "engine/channels/base/Authorization.h"
+#include "engine/channels/base/LinkProtection.h"
+#include "engine/channels/gslb/GslbKwal.h"
 #include "engine/channels/live/LiveChannel.h"
 #include "engine/channels/rtlstream/RtlChannel.h"
 #include "engine/channels/vod/VodChannel.h"
@@ -115,6 +117,22 @@ void HlsServer::configure(const json::Value& config) {
         autoActive = config["core.entrance.hlsServer.autoActive"].asBool();
     if (config.isMember("logic.auth.timeHost") && !config["logic.auth.timeHost"].asString().empty())
         channels_->authorization().useTimeService(config["logic.auth.timeHost"].asString());
+    if (config.isMember("logic.auth.dateSource") && !config["logic.auth.dateSource"].asString().empty())
+        channels_->authorization().useDateSource(config["logic.auth.dateSource"].asString());
+    // A deployment whose play service checks protected addresses switches the stamp on, with its secret.
+    if (config.isMember("logic.auth.linkProtect"))
+        logic::base::LinkProtection::grantAll = config["logic.auth.linkProtect"].asBool();
+    if (config.isMember("logic.auth.linkSecret") && !config["logic.auth.linkSecret"].asString().empty())
+        logic::base::LinkProtection::secret = config["logic.auth.linkSecret"].asString();
+    // What the partner's scheduling service is sent when a play address leaves these out.
+    const auto partnerDefault = [&config](const char* key, std::string& target) {
+        if (config.isMember(key) && !config[key].asString().empty())
+            target = config[key].asString();
+    };
+    partnerDefault("logic.gslb.kwalSessionKey", logic::gslb::GslbKwal::defaultSessionKey);
+    partnerDefault("logic.gslb.kwalTenantId", logic::gslb::GslbKwal::defaultTenantId);
+    partnerDefault("logic.gslb.kwalChannelId", logic::gslb::GslbKwal::defaultChannelId);
+    partnerDefault("logic.gslb.kwalCredential", logic::gslb::GslbKwal::defaultCredential);
 }
 
 bool HlsServer::listen(const std::string& listenAddress, uint32_t& listenPort, bool allowBackup,

@@ -72,6 +72,13 @@ constexpr KeyMapping kMappings[] = {
     {"gslb_proxy", "core.envoriment.gslbProxyHost"},
     {"selector_host", "core.protocol.selectorHost"},
     {"time_host", "logic.auth.timeHost"},
+    {"date_source", "logic.auth.dateSource"},
+    {"link_protect", "logic.auth.linkProtect"},
+    {"link_secret", "logic.auth.linkSecret"},
+    {"kwal_session_key", "logic.gslb.kwalSessionKey"},
+    {"kwal_tenant_id", "logic.gslb.kwalTenantId"},
+    {"kwal_channel_id", "logic.gslb.kwalChannelId"},
+    {"kwal_credential", "logic.gslb.kwalCredential"},
     {"dcache_enabled", "core.data.cacheEnabled"},
     {"dcache_dir", "core.data.cacheDirectory"},
     {"dcache_capacity", "core.data.cacheDataCapacity"},
@@ -167,9 +174,11 @@ std::string redactStartupText(const std::string& text) {
             continue;
         }
         std::string value = core::common::urlDecode(pairs[i].substr(equals + 1));
-        // The download meta secret signs requests; it is never shown, not even in part.
-        std::string hidden = pairs[i].compare(0, equals, "download_meta_secret") == 0 ? std::string("***")
-                                                                                      : redactAddress(value);
+        // Secrets and credentials are never shown, not even in part.
+        const std::string name = pairs[i].substr(0, equals);
+        const bool secret = name == "download_meta_secret" || name == "link_secret" ||
+                            name == "kwal_session_key" || name == "kwal_credential";
+        std::string hidden = secret ? std::string("***") : redactAddress(value);
         out += hidden == value ? pairs[i] : pairs[i].substr(0, equals + 1) + hidden;
     }
     return out;

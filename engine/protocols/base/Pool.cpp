@@ -96,6 +96,11 @@ Pool::Pool(core::tarnel::Enviroment& settingsOfEngine, core::tarnel::Context& ch
         if (host.type() == json::stringValue && !host.asString().empty())
             settings.selectorHost = host.asString();
     }
+    // A deployment that names the GSLB service's fallback addresses ("gslb_backups") names them for this
+    // query of it too.
+    const std::string backups = enviroment.gslbBackupAddresses(settings.gslbHost);
+    if (!backups.empty())
+        settings.gslbFallbackAddresses = backups;
 }
 
 Pool::~Pool() {

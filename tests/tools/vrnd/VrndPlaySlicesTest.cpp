@@ -94,6 +94,39 @@ TEST(VrndPlaySlicesTest, ASliceWhoseSegmentTheCdnRefusesIsAnsweredWithAGatewayEr
     EXPECT_EQ(present.body, cdn.segments()[1].data);
 }
 
+TEST(VrndPlaySlicesTest, ADirectPlaylistsAlternativePathsServeWhenItsOwnNodeFails) {
+    const auto segments = channel_testing::patternSegments(4, 188 * 4, 2.0);
+    channel_testing::LoopbackCdn own(segments, 188);
+    channel_testing::LoopbackCdn other(segments, 188);
+    // Every segment names its copy on the other node as its first alternative path.
+    std::string playlist = own.playlist();
+    for (const auto& segment : segments) {
+        const std::string listed = "\n" + segment.name + "\n";
+        const size_t at = playlist.find(listed);
+        ASSERT_NE(at, std::string::npos);
+        playlist.insert(at + 1, "#EXT-ORVU-PATH1:" + other.base() + "/vod/" + segment.name + "\n");
+    }
+    own.setPlaylistText(playlist);
+    own.setMode(channel_testing::LoopbackCdn::Mode::ServerError);
+    testing_support::TempHome home(false);
+    testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
+                                       home.path() / "data");
+    ASSERT_GT(engine.port, 0);
+
+    const auto play = engine.get(playTarget(own.playlistUrl()) + "&mcdn=1");
+    ASSERT_EQ(play.status, 200);
+    const auto slices = sliceTargets(play.body);
+    ASSERT_EQ(slices.size(), segments.size());
+    for (size_t i = 0; i < slices.size(); ++i) {
+        const auto slice = engine.get(slices[i]);
+        EXPECT_EQ(slice.status, 200) << slices[i] << ": " << slice.body;
+        EXPECT_EQ(slice.body, segments[i].data) << slices[i];
+    }
+    // The other node is reached at its alternative paths alone: it is never asked for a playlist.
+    EXPECT_FALSE(other.segmentLog().empty());
+    EXPECT_EQ(other.playlistHits(), 0);
+}
+
 // The CDN's range requests may take 30 s each: a player is told of a segment that cannot be had within
 // that, whatever else fails beside it; the bound leaves a loaded machine some room.
 constexpr std::chrono::seconds kSliceAnswerBound(40);

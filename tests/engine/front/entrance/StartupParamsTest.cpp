@@ -95,6 +95,11 @@ TEST(StartupParamsTest, RedactionHidesTheUserPartOfAddresses) {
         {"port=6990&data_dir=/tmp/x", "port=6990&data_dir=/tmp/x"},
         {"proxy=http://host/path@x", "proxy=http://host/path@x"},
         {"port=1&download_meta_secret=abc%26def&x=2", "port=1&download_meta_secret=***&x=2"},
+        {"link_protect=1&link_secret=s3", "link_protect=1&link_secret=***"},
+        {"kwal_session_key=0a1b&kwal_tenant_id=31&kwal_credential=dTpw",
+         "kwal_session_key=***&kwal_tenant_id=31&kwal_credential=***"},
+        // Only the names themselves are secrets, not names that begin with them.
+        {"link_secrets=1", "link_secrets=1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(core::entrance::redactStartupText(c.text), c.expected) << c.text;
