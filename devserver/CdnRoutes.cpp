@@ -27,8 +27,9 @@ std::filesystem::path currentCdnFolder() {
     return cdnFolder();
 }
 
-// The folder's playlist with every segment line made an absolute address on this server.
-std::string absolutePlaylist(const std::string& playlist, const std::string& origin) {
+// The folder's playlist with every segment line made an absolute address under `media` on this server.
+std::string absolutePlaylist(const std::string& playlist, const std::string& origin,
+                             const std::string& media = "/cdn/media/") {
     std::istringstream lines(playlist);
     std::string out;
     for (std::string line; std::getline(lines, line);) {
@@ -36,7 +37,7 @@ std::string absolutePlaylist(const std::string& playlist, const std::string& ori
             line.pop_back();
         }
         bool uri = !line.empty() && line[0] != '#' && line.find("://") == std::string::npos;
-        out += (uri ? origin + "/cdn/media/" + line : line) + "\n";
+        out += (uri ? origin + media + line : line) + "\n";
     }
     return out;
 }
@@ -61,6 +62,35 @@ bool signedByEngine(const httplib::Request& req) {
     return !expiry.empty() && *end == '\0' && until >= static_cast<long long>(std::time(nullptr));
 }
 
+// An outside site's server: the media's playlist and segments, no signature asked.
+bool serveSiteRoute(const httplib::Request& req, std::string& body, std::string& contentType) {
+    auto folder = currentCdnFolder();
+    if (folder.empty()) {
+        return false;
+    }
+    static const std::regex file("^/site/media/([A-Za-z0-9_-][A-Za-z0-9_.-]*)$");
+    std::smatch match;
+    if (std::regex_match(req.path, match, file)) {
+        auto data = readFixtureFile(folder / match[1].str());
+        if (!data) {
+            return false;
+        }
+        body = std::move(*data);
+        contentType = match[1].str().ends_with(".m3u8") ? "application/x-mpegURL" : "video/MP2T";
+        return true;
+    }
+    if (!req.path.ends_with(".m3u8")) {
+        return false;
+    }
+    auto playlist = readFixtureFile(folder / "index.m3u8");
+    if (!playlist) {
+        return false;
+    }
+    body = absolutePlaylist(*playlist, "http://" + req.get_header_value("Host"), "/site/media/");
+    contentType = "application/x-mpegURL";
+    return true;
+}
+
 }  // namespace
 
 void setCdnMediaFolder(const std::filesystem::path& folder) {
@@ -69,6 +99,9 @@ void setCdnMediaFolder(const std::filesystem::path& folder) {
 }
 
 bool serveCdnRoute(const httplib::Request& req, int& status, std::string& body, std::string& contentType) {
+    if (req.path.rfind("/site/", 0) == 0) {
+        return serveSiteRoute(req, body, contentType);
+    }
     if (req.path.rfind("/cdn/", 0) != 0) {
         return false;
     }

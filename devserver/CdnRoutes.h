@@ -5,7 +5,9 @@
 // path (parameters appended to an address without a query) is not part of the name; the engine takes such
 // an address for a scheduling request (asking "format=1"), which is answered with the playlist's location.
 // Segments are served only to requests that carry the engine's signature, as the product's CDN does;
-// others get 403. Without a folder the routes answer nothing and the paths stay unknown (404).
+// others get 403. "/site/<anything>.m3u8" and "/site/media/<file>" are an outside site's own video server
+// over the same media: its segments go to anyone. Without a folder the routes answer nothing and the paths
+// stay unknown (404).
 
 #include <filesystem>
 #include <string>

@@ -34,7 +34,6 @@ void QVVRNStatManager::stopObserve() {
 void QVVRNStatManager::reset() {
     stopObserve();
     checks = 0;
-    errorsAddress = nullptr;
     if (errorRequst) {
         errorRequst->cancelRequest();
         errorRequst.reset();
@@ -68,9 +67,7 @@ void QVVRNStatManager::checkCDNErrorReport() {
     } else {
         ++checks;
         std::string address;
-        if (errorsAddress) {
-            address = errorsAddress(played);
-        } else if (auto engine = GlobalSingleton::vrnEngine()) {
+        if (auto engine = GlobalSingleton::vrnEngine()) {
             address = engine->playErrorsUrl(played);
         }
         if (!address.empty()) {

@@ -4,7 +4,6 @@
 // error report on that address and posts the failures listed there to the product service. One chain of
 // checks at most: starting again while observing does not add a second. Main thread only.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +22,6 @@ class QVVRNStatManager {
     bool observeOn = false;
     // Checks made while observing with an address to check.
     int checks = 0;
-    // The engine's report address for a played address; by default the engine's own, none without an
-    // engine. Tests point it at a loopback server standing in for the engine's report.
-    std::function<std::string(const std::string& played)> errorsAddress;
 
     void startObserve();
     void stopObserve();

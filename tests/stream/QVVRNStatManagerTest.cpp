@@ -1,6 +1,7 @@
-// The engine error watch against the devserver: while observing, one check a minute of the main loop's
-// clock asks the engine's report address (here a devserver path standing in for the engine's report) and
-// posts the reportable failures to "/tovik/vrnreport"; a second start does not double the checks.
+// The engine error watch over the real engine: while observing, one check a minute of the main loop's clock
+// asks the engine for its error report on the played address and posts the reportable failures to
+// "/tovik/vrnreport"; a second start does not double the checks. The filtering of report entries is shown
+// through a devserver path that answers as the engine would.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,13 +10,19 @@
 #include <nlohmann/json.hpp>
 
 #include "App/API/Models/QVUserinfoModel.h"
+#include "App/API/QVHTTPClient.h"
 #include "App/API/QVUserSession.h"
 #include "App/API/TovikAPI.h"
+#include "App/GlobalSingleton.h"
+#include "engine/front/wrapper/VrnService.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/URLSessionDataTask.h"
 #include "stream/QVCDNErrorStatRequest.h"
+#include "stream/QVOrvuStreamParser.h"
 #include "stream/QVVRNGetErrorReportRequest.h"
 #include "stream/QVVRNStatManager.h"
 #include "tests/stream/StreamTestEnvironment.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -23,7 +30,7 @@ using stream_test::runMainLoopUntil;
 using stream_test::server;
 
 constexpr const char* kWatchReportPath = "/dev/engine-errors";
-constexpr const char* kWatchPlayed = "http://127.0.0.1:9/watched/episode.m3u8";
+constexpr const char* kForbiddenPath = "/watched/forbidden.m3u8";
 
 class VRNStatWatch : public ::testing::Test {
   protected:
@@ -31,21 +38,21 @@ class VRNStatWatch : public ::testing::Test {
         watch().reset();
         server().clearRequests();
         server().clearOverrides();
-        watch().errorsAddress = [](const std::string& played) {
-            return played.empty() ? std::string() : server().baseURL() + kWatchReportPath;
-        };
-        vrnCurrentUrl() = kWatchPlayed;
+        GlobalSingleton::setVrnEngine(VrnService::initWithParams(
+            "port=0&app_id=7&auto_active=0&log_type=0&data_dir=" + home_.path().string() +
+            "&time_host=127.0.0.1:" + std::to_string(server().port())));
+        ASSERT_TRUE(GlobalSingleton::vrnEngine()->ready());
         RunLoop::main().setManualClock(true);
     }
     void TearDown() override {
         watch().reset();
         server().clearOverrides();
         QVUserSession::clear();
+        GlobalSingleton::setVrnEngine(nullptr);
         RunLoop::main().setManualClock(false);
     }
     static QVVRNStatManager& watch() { return QVVRNStatManager::shared(); }
 
-    size_t reportFetches() const { return server().requestsFor(kWatchReportPath).size(); }
     // Runs the main loop until the last fetch of the engine report has been answered and handled.
     void settleFetch() {
         ASSERT_TRUE(watch().errorRequst);
@@ -54,18 +61,41 @@ class VRNStatWatch : public ::testing::Test {
     void answerWith(const nlohmann::json& reply) {
         server().setOverride(kWatchReportPath, stream_test::bodyOverride(reply.dump()));
     }
+    std::vector<std::string> postedBodies() const {
+        std::vector<std::string> bodies;
+        for (const auto& posted : server().requestsFor("/tovik/vrnreport")) {
+            bodies.push_back(posted.body);
+        }
+        return bodies;
+    }
+
+    testing_support::TempHome home_{false};
 };
 
 TEST_F(VRNStatWatch, ASecondStartKeepsOneCheckAMinute) {
-    answerWith({{"shouldReport", false}});
+    // An address the engine plays no channel for: each check asks the engine, which has nothing to report.
+    vrnCurrentUrl() = server().baseURL() + "/watched/episode.m3u8";
+    // Kept alive, so that each fetch is told apart from the last.
+    std::vector<std::shared_ptr<QVVRNGetErrorReportRequest>> fetches;
+    auto settleAndCount = [&] {
+        settleFetch();
+        if (fetches.empty() || fetches.back() != watch().errorRequst) {
+            fetches.push_back(watch().errorRequst);
+        }
+    };
     watch().startObserve();
     watch().startObserve();
     RunLoop::main().advance(QVVRNStatManager::kCheckInterval - 1);
     EXPECT_EQ(watch().checks, 0);
+    EXPECT_FALSE(watch().errorRequst);
     RunLoop::main().advance(1);
     EXPECT_EQ(watch().checks, 1);
-    settleFetch();
-    EXPECT_EQ(reportFetches(), 1u);
+    settleAndCount();
+    ASSERT_TRUE(watch().errorRequst->request);
+    EXPECT_EQ(watch().errorRequst->request->originalRequest().url().absoluteString().rfind(
+                  GlobalSingleton::vrnEngine()->playErrorsUrl(vrnCurrentUrl()), 0),
+              0u)
+        << "the check asks the engine's own report address";
 
     // Stopped and started again within the minute: still one chain.
     RunLoop::main().advance(30);
@@ -75,18 +105,60 @@ TEST_F(VRNStatWatch, ASecondStartKeepsOneCheckAMinute) {
     RunLoop::main().advance(QVVRNStatManager::kCheckInterval);
     EXPECT_EQ(watch().checks, 2);
     // Each fetch is answered before the next minute, so none is cut short by the next check.
-    settleFetch();
+    settleAndCount();
     RunLoop::main().advance(QVVRNStatManager::kCheckInterval);
     EXPECT_EQ(watch().checks, 3);
-    settleFetch();
-    EXPECT_EQ(reportFetches(), 3u);
+    settleAndCount();
+    EXPECT_EQ(fetches.size(), 3u);
     EXPECT_FALSE(watch().cdnStatRequest) << "a report that should not be reported is posted";
 
     // Stopped: the pending check never runs.
     watch().stopObserve();
     RunLoop::main().advance(3 * QVVRNStatManager::kCheckInterval);
     EXPECT_EQ(watch().checks, 3);
-    EXPECT_EQ(reportFetches(), 3u);
+}
+
+// The road the player takes: the address goes through the engine, the engine meets a refusal from the
+// source, and the next minute's check posts what the engine reports.
+TEST_F(VRNStatWatch, AFailureTheEngineMetIsPostedByTheNextCheck) {
+    server().setOverride(kForbiddenPath, stream_test::statusOverride(403));
+    std::optional<URL> local;
+    testVrnServerWithUrl(URL::URLWithString(server().baseURL() + kForbiddenPath),
+                         [&](std::optional<URL> url, std::shared_ptr<Error>) { local = std::move(url); });
+    ASSERT_TRUE(local);
+    ASSERT_TRUE(watch().observeOn);
+    const std::string played = vrnCurrentUrl();
+
+    // What the player does with the local address: ask the engine for it, which opens the channel.
+    auto playRequest = QVHTTPClient::defaultClient().request(
+        "GET", local->absoluteString(), {}, QVHTTPClient::ParameterEncoding::URL, {}, 30,
+        [](const std::optional<std::string>&, std::shared_ptr<HTTPURLResponse>, std::shared_ptr<Error>) {});
+    ASSERT_TRUE(runMainLoopUntil([] { return !server().requestsFor(kForbiddenPath).empty(); }));
+
+    // The engine notes the refusal once the source's answer reaches its thread, and hands it out once; a
+    // check a minute finds it at the latest at the first check after that.
+    ASSERT_TRUE(testing_support::pollUntil(
+        [this] {
+            RunLoop::main().advance(QVVRNStatManager::kCheckInterval);
+            settleFetch();
+            return watch().cdnStatRequest != nullptr;
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(runMainLoopUntil([this] { return postedBodies().size() == 1; }));
+    auto body = nlohmann::json::parse(postedBodies()[0], nullptr, false);
+    ASSERT_TRUE(body.is_object()) << postedBodies()[0];
+    ASSERT_TRUE(body["msg"].is_array()) << body.dump();
+    ASSERT_EQ(body["msg"].size(), 1u) << body.dump();
+    EXPECT_EQ(body["msg"][0]["phase"], "query resource");
+    EXPECT_EQ(body["msg"][0]["code"], "403");
+    EXPECT_EQ(body["msg"][0]["url"].get<std::string>().find(kForbiddenPath) != std::string::npos, true)
+        << body.dump();
+
+    stopOrvuVRN();
+    EXPECT_FALSE(watch().observeOn);
+    if (playRequest) {
+        playRequest->cancel();
+    }
 }
 
 TEST_F(VRNStatWatch, ReportableFailuresArePostedOnceWithTheUidNotTheToken) {
@@ -103,8 +175,7 @@ TEST_F(VRNStatWatch, ReportableFailuresArePostedOnceWithTheUidNotTheToken) {
                   {{"url", 7}, {"type", "m3u8"}, {"code", 404}},
                   {{"url", "http://cdn/c.m3u8"}, {"code", 500}, {"info", 9}},
                   "not an entry"}}});
-    watch().startObserve();
-    RunLoop::main().advance(QVVRNStatManager::kCheckInterval);
+    watch().sendErrorLogRequest(server().baseURL() + kWatchReportPath);
     settleFetch();
     ASSERT_TRUE(runMainLoopUntil([] { return server().requestsFor("/tovik/vrnreport").size() == 1; }));
     auto posted = server().requestsFor("/tovik/vrnreport")[0];

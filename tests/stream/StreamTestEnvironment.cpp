@@ -63,10 +63,10 @@ class Environment : public ::testing::Environment {
         auto bundleDir = gHome->path() / "bundle";
         std::filesystem::create_directories(bundleDir);
         testing_support::writeFile(bundleDir / "Config.dat", configResource(gServer->baseURL()));
+        // The app's page-extraction rule and bridge, as its bundle ships them.
         for (const char* name : {"final_extract.js", "bridge_code.js"}) {
-            if (std::filesystem::exists(testing_support::sourceDir() / "resources" / name))
-                std::filesystem::copy_file(testing_support::sourceDir() / "resources" / name,
-                                           bundleDir / name);
+            std::filesystem::copy_file(testing_support::sourceDir() / "App" / "Resources" / name,
+                                       bundleDir / name);
         }
         Bundle::setMainBundle(std::make_shared<Bundle>(bundleDir.string()));
         QVSettings::set(QVSettings::kConfigKey, std::string(kConfigKeyHex));

@@ -241,4 +241,15 @@ TEST_F(PlayerEndToEnd, LeavingTheScreenKeepsThePositionAndReportsThePlayTime) {
     EXPECT_EQ(stat.videoUrlStr, "-");
 }
 
+// An episode of another site whose address lies in its page: the page named by the play-address reply is
+// fetched, the bundle's extraction rule finds the address in it, and the player opens that address itself.
+TEST_F(PlayerEndToEnd, OutsideSiteEpisodeFoundInItsPagePlaysDirectly) {
+    open("outpage1", "outpage1_v1", 1);
+    ASSERT_TRUE(waitFor([&] { return playing(); }))
+        << "state " << screen->player->state() << " " << screen->player->errorMessage();
+    EXPECT_EQ(screen->player->videoUrl()->absoluteString(), server().baseURL() + "/site/outpage1.m3u8");
+    EXPECT_EQ(server().requestsFor("/dev/page/outpage1").size(), 1u);
+    EXPECT_FALSE(server().requestsFor("/site/media/seg000.ts").empty());
+}
+
 }  // namespace

@@ -94,6 +94,10 @@ class Environment : public ::testing::Environment {
             manifest[name] = {40, 40};
         }
         testing_support::writeFile(dir / "ImageManifest.json", manifest.dump());
+        // The app's page-extraction rule and bridge, as its bundle ships them.
+        for (const char* name : {"final_extract.js", "bridge_code.js"}) {
+            std::filesystem::copy_file(testing_support::sourceDir() / "App" / "Resources" / name, dir / name);
+        }
         gBundle = std::make_shared<Bundle>(dir.string());
         Bundle::setMainBundle(gBundle);
         QVSettings::set(QVSettings::kConfigKey, std::string(kKeyHex));
