@@ -19,6 +19,10 @@ namespace logic::download {
 class FileBucket;
 class HttpManager;
 
+// What both download channels take of the engine around the manager: its loop, settings, server time,
+// link protection and channel count.
+logic::base::SourceChannel::Services downloadServices(HttpManager& manager);
+
 class Channel : public logic::base::SourceChannel, public DownloadTask {
   public:
     static constexpr int32_t kOpenFileFailed = 51001;

@@ -277,8 +277,8 @@ TEST(DownloadQueueOrderTest, ASavedRunningFileTaskLoadsFromWhatItsFilesHold) {
 
 std::string queueAddTarget(const std::string& url, const fs::path& path, const std::string& id,
                            const char* mediaType) {
-    return "/download/add?enc=raw&downloadtype=1&mediatype=" + std::string(mediaType) + "&taskid=" + id +
-           "&url=" + testing_support::percentEncoded(url) +
+    return "/download/add?enc=raw&direct=1&downloadtype=1&mediatype=" + std::string(mediaType) +
+           "&taskid=" + id + "&url=" + testing_support::percentEncoded(url) +
            "&filepath=" + testing_support::percentEncoded(path.string());
 }
 
