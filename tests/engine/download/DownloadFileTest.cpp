@@ -235,9 +235,11 @@ TEST_F(DownloadFileTest, AFullDiskFailsTheTaskKeepsItsBytesAndAResumeEndsTheFile
     json::Value task = waitForState(engine, {"finished", "failed"});
     EXPECT_EQ(task["stateName"].asString(), "finished") << engine.get("/state/downloads").body;
     EXPECT_EQ(testing_support::sha256Hex(readFile(target)), testing_support::sha256Hex(data));
+    // The size is known by then: the resume asks for the two mebibytes from where the file ends.
     bool resumed = false;
     for (const auto& request : cdn_.requestsFor("/big.bin"))
-        resumed = resumed || request.range == "bytes=" + std::to_string(kept.size()) + "-";
+        resumed = resumed || request.range == "bytes=" + std::to_string(kept.size()) + "-" +
+                                                  std::to_string(kept.size() + (2 << 20) - 1);
     EXPECT_TRUE(resumed);
 }
 

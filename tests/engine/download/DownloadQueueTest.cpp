@@ -48,6 +48,8 @@ json::Value queueFileParams(const std::string& id, const fs::path& path) {
     params["filepath"] = json::Value(path.string());
     params["downloadtype"] = json::Value(1);
     params["mediatype"] = json::Value("mp4");
+    // Fetched as it is, not located through a GSLB service first.
+    params["direct"] = json::Value("1");
     return params;
 }
 
