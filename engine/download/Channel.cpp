@@ -269,6 +269,16 @@ void Channel::onTimer(int32_t tag, protocol::base::Timer& timer, int) {
         armTimer(kScheduleTag, *requestTimer_, kScheduleInterval);
 }
 
+void Channel::onCheckTimer(int error) {
+    if (error != 0 || !opened)
+        return;
+    if (state_ == kStateStarted) {
+        SourceChannel::onCheckTimer(error);
+        return;
+    }
+    armTimer(-1, *checkTimer_, kScheduleInterval);
+}
+
 void Channel::askManager() {
     auto manager = manager_.weak_from_this().lock();
     if (!manager)
