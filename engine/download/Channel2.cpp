@@ -159,6 +159,16 @@ void Channel2::close() {
     openTime = 0;
 }
 
+void Channel2::onCheckTimer(int error) {
+    if (error != 0 || !opened)
+        return;
+    if (state_ == kStateStarted) {
+        SourceChannel::onCheckTimer(error);
+        return;
+    }
+    armTimer(-1, *checkTimer_, 3000);
+}
+
 void Channel2::respondOpen(int32_t code, const std::string& details, const std::string& body) {
     if (!opened)
         return;
@@ -477,6 +487,12 @@ void Channel2::retryOrFail(const std::string& reason) {
     }
     Log::error("logic::download::Channel2(%d)::Data failed for task(%s), %d try times, retry again ...",
                __LINE__, taskId_.c_str(), retries_);
+    // A request that failed or fell silent leaves its connection behind: the retry starts on a new one.
+    if (client_) {
+        client_->logResult(reason.find("timeout") != std::string::npos ? "timeout" : "cancel");
+        client_->close(true);
+        client_.reset();
+    }
     std::weak_ptr<Channel2> weak = self();
     boost::asio::post(manager_.ioService(), [weak] {
         if (auto self = weak.lock())

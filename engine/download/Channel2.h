@@ -45,6 +45,8 @@ class Channel2 final : public logic::base::SourceChannel, public DownloadTask, p
     bool onMetaReady() override { return true; }
     void schedule(bool) override {}
     void onTimer(int32_t, protocol::base::Timer&, int) override {}
+    // Only a task that transfers reports; a paused, failed or finished one keeps its timer and is quiet.
+    void onCheckTimer(int error) override;
 
     // The download task; pausing goes through doAction.
     using SourceChannel::pause;
