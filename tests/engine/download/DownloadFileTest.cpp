@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -499,12 +500,21 @@ TEST_F(DownloadFileTest, AnMp4ResumesByByteOffsetAfterAKill) {
     auto requests = cdn_.requestsFor("/movie.mp4");
     ASSERT_GE(requests.size(), 2u);
     EXPECT_EQ(requests.front().range, "");
-    const auto& resume = requests.back();
-    EXPECT_EQ(resume.status, 206);
-    ASSERT_EQ(resume.range.rfind("bytes=", 0), 0u) << resume.range;
-    // It asks from exactly what the file held at the kill.
-    EXPECT_EQ(std::stoull(resume.range.substr(6)), before);
-    EXPECT_EQ(static_cast<size_t>(resume.bodyBytes) + std::stoull(resume.range.substr(6)), data.size());
+    // It asks from exactly what the file held at the kill, then two mebibytes a request to the end.
+    const std::string from = "bytes=" + std::to_string(before) + "-";
+    // The last such request: one before the kill may have begun at the same place.
+    const auto last = std::find_if(requests.rbegin(), requests.rend(),
+                                   [&](const auto& request) { return request.range.rfind(from, 0) == 0; });
+    ASSERT_NE(last, requests.rend()) << from;
+    const auto resume = std::prev(last.base());
+    long long fetched = 0;
+    for (auto it = resume; it != requests.end(); ++it) {
+        EXPECT_EQ(it->status, 206) << it->range;
+        fetched += it->bodyBytes;
+    }
+    EXPECT_EQ(static_cast<size_t>(fetched) + before, data.size());
+    EXPECT_EQ(requests.back().range.substr(requests.back().range.find('-') + 1),
+              std::to_string(data.size() - 1));
 }
 
 // The query of a request head's target, decoded enough for the test's plain values.
