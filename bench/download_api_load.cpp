@@ -116,9 +116,10 @@ int main(int argc, char** argv) {
         workers.emplace_back([&, c] {
             for (int r = 0; r < rounds; ++r) {
                 const std::string task = "c" + std::to_string(c) + "r" + std::to_string(r);
-                Reply added = call(port, "/download/add?enc=raw&downloadtype=1&mediatype=mp4&taskid=" + task +
-                                             "&url=" + encoded("http://127.0.0.1:9/" + task + ".mp4") +
-                                             "&filepath=" + encoded(home + "/" + task + ".mp4"));
+                Reply added =
+                    call(port, "/download/add?enc=raw&direct=1&downloadtype=1&mediatype=mp4&taskid=" + task +
+                                   "&url=" + encoded("http://127.0.0.1:9/" + task + ".mp4") +
+                                   "&filepath=" + encoded(home + "/" + task + ".mp4"));
                 Reply removed = call(port, "/download/remove?del_file=1&taskid=" + task);
                 if (added.body.find("\"code\":1") == std::string::npos ||
                     removed.body.find("successes") == std::string::npos)

@@ -135,7 +135,7 @@ run_vrnd() {
   if [[ $kind == hls ]]; then
     add="$api/download/add?enc=raw&downloadtype=1&mediatype=m3u8&taskid=bench&dsratio=$DSRATIO&url=$(encode "$BASE/index.m3u8")&filepath=$(encode "$WORK/engine/home/vod")"
   else
-    add="$api/download/add?enc=raw&downloadtype=1&mediatype=mp4&taskid=bench&url=$(encode "http://127.0.0.1:$NGINX_PORT/movie.mp4")&filepath=$(encode "$WORK/engine/home/movie.mp4")"
+    add="$api/download/add?enc=raw&direct=1&downloadtype=1&mediatype=mp4&taskid=bench&url=$(encode "http://127.0.0.1:$NGINX_PORT/movie.mp4")&filepath=$(encode "$WORK/engine/home/movie.mp4")"
   fi
   start=$(now)
   curl -s -o /dev/null "$add"

@@ -42,6 +42,8 @@ constexpr int64_t kPlaylistRewrite = 30000000;
 // 2^50 bytes: beyond any real film, far within 64 bits.
 constexpr double kMaxEstimatedSize = 1125899906842624.0;
 
+}  // namespace
+
 logic::base::SourceChannel::Services downloadServices(HttpManager& manager) {
     logic::base::SourceChannel::Services services;
     services.ioService = &manager.ioService();
@@ -53,8 +55,6 @@ logic::base::SourceChannel::Services downloadServices(HttpManager& manager) {
     services.nodePoolMaker = manager.nodePoolMaker;
     return services;
 }
-
-}  // namespace
 
 Channel::Channel(HttpManager& manager, const json::Value& params, const std::string& url, bool restored)
     : SourceChannel(Download, url, url, downloadServices(manager), manager.listener()),
@@ -267,6 +267,16 @@ void Channel::onTimer(int32_t tag, protocol::base::Timer& timer, int) {
     schedule(false);
     if (opened && transferCompletedTime_ == 0)
         armTimer(kScheduleTag, *requestTimer_, kScheduleInterval);
+}
+
+void Channel::onCheckTimer(int error) {
+    if (error != 0 || !opened)
+        return;
+    if (state_ == kStateStarted) {
+        SourceChannel::onCheckTimer(error);
+        return;
+    }
+    armTimer(-1, *checkTimer_, kScheduleInterval);
 }
 
 void Channel::askManager() {

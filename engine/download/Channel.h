@@ -19,6 +19,10 @@ namespace logic::download {
 class FileBucket;
 class HttpManager;
 
+// What both download channels take of the engine around the manager: its loop, settings, server time,
+// link protection and channel count.
+logic::base::SourceChannel::Services downloadServices(HttpManager& manager);
+
 class Channel : public logic::base::SourceChannel, public DownloadTask {
   public:
     static constexpr int32_t kOpenFileFailed = 51001;
@@ -62,6 +66,8 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     int32_t maxMetaTries() const override { return kMetaTries; }
     void onSegmentComplete(core::tarnel::MetaSegment& segment) override;
     void onSegmentsReset() override;
+    // Only a task that transfers reports; a paused, waiting or finished one keeps its timer and is quiet.
+    void onCheckTimer(int error) override;
 
     // The download task; pausing goes through doAction.
     using SourceChannel::pause;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/channels/vod/VodChannel.h"
+#include "engine/download/Channel.h"
 #include "engine/download/FileSink.h"
 #include "engine/download/HttpClient.h"
 #include "engine/download/HttpManager.h"
@@ -14,7 +16,10 @@
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/Time.h"
+#include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
+#include "engine/transport/Url.h"
+#include "engine/transport/playlist/MetaData.h"
 
 namespace logic::download {
 
@@ -51,7 +56,8 @@ std::string freeName(const std::string& path) {
 }  // namespace
 
 Channel2::Channel2(HttpManager& manager, const json::Value& params, const std::string& url, bool restored)
-    : manager_(manager),
+    : SourceChannel(Download, url, url, downloadServices(manager), manager.listener()),
+      manager_(manager),
       params_(params),
       url_(url),
       taskId_(params["taskid"].asString()),
@@ -59,6 +65,13 @@ Channel2::Channel2(HttpManager& manager, const json::Value& params, const std::s
       sink_(std::make_unique<FileSink>(manager.dataWriter())),
       timer_(std::make_unique<Timer>(manager.ioService())) {
     sink_->onWriteFailed = [this](int error) { onWriteFailed(error); };
+    context_->playType = "download";
+    SourceChannel::applyOpenParams(params, manager.enviroment().customContextParams, {});
+    if (!taskId_.empty()) {
+        id = core::common::md5Hex(taskId_, false);
+        metaData_->channelName = id;
+        context_->channelId = id;
+    }
     dataDirectory_ = params["dataDirectory"].asString();
     name_ = params["name"].asString();
     fileName_ = params["filename"].asString();
@@ -90,6 +103,10 @@ Channel2::~Channel2() {
     stopData();
 }
 
+std::shared_ptr<Channel2> Channel2::self() {
+    return std::static_pointer_cast<Channel2>(shared_from_this());
+}
+
 bool Channel2::start() {
     stopData();
     state_ = kStateStarted;
@@ -97,17 +114,96 @@ bool Channel2::start() {
     errorDetails_.clear();
     retries_ = 0;
     pausedByAction_ = false;
-    startData();
+    // A task that knows where its file is goes on from there; any other asks for the address first.
+    if (openTime > 0 && !dataUrl_.empty()) {
+        startData();
+        return true;
+    }
+    if (openTime > 0)
+        close();
+    if (!open() && state_ == kStateStarted)
+        finish(kGslbFailed, "GSLB Failed " + std::to_string(kGslbFailed));
     return true;
+}
+
+bool Channel2::open() {
+    dataUrl_.clear();
+    if (destPath_.empty() || !SourceChannel::open())
+        return false;
+    const auto& settings = enviroment();
+    auto& query = playUrl_->query;
+    query["format"] = "1";
+    query["expect"] = settings.defaultGslbExpect;
+    query["m3v"] = "0";
+    query["tss"] = "no";
+    // A good GSLB answer is the address of the file itself, not of a playlist to fetch.
+    redirectMode = true;
+    if (gslbClient_)
+        gslbClient_->redirect = true;
+    if (directMetaMode) {
+        gslbEncryptUrl = "http://" + settings.mapDomain(logic::vod::Channel::defaultSchedulingHost) +
+                         "/recommend?format=1";
+        context_->gslbServerResponseCode = 200;
+        prepareMeta();
+        respondOpen(302, "directMeta", "");
+        return true;
+    }
+    requestGslb();
+    return true;
+}
+
+void Channel2::close() {
+    stopData();
+    dataUrl_.clear();
+    SourceChannel::close();
+    openTime = 0;
+}
+
+void Channel2::onCheckTimer(int error) {
+    if (error != 0 || !opened)
+        return;
+    if (state_ == kStateStarted) {
+        SourceChannel::onCheckTimer(error);
+        return;
+    }
+    armTimer(-1, *checkTimer_, 3000);
+}
+
+void Channel2::respondOpen(int32_t code, const std::string& details, const std::string& body) {
+    if (!opened)
+        return;
+    SourceChannel::respondOpen(code, details, body);
+    if (state_ != kStateStarted)
+        return;
+    if (code == 500) {
+        const int32_t gslbCode = context_->gslbServerErrorCode;
+        const int32_t raised = gslbCode <= kGslbFailed ? gslbCode + 52000 : gslbCode;
+        context_->gslbServerErrorCode = raised;
+        finish(raised, "GSLB Failed " + std::to_string(raised));
+        return;
+    }
+    dataUrl_ = metaData_->metaUrl;
+    if (dataUrl_.empty()) {
+        finish(kGslbFailed, "GSLB Failed " + std::to_string(kGslbFailed));
+        return;
+    }
+    startData();
+}
+
+void Channel2::setSource(const std::string& address) {
+    url = url_ = address;
+    playUrl_->parse(address);
+    params_["url"] = json::Value(address);
+    openParams["url"] = json::Value(address);
 }
 
 void Channel2::startData() {
     sink_->close();
-    if (pausedByAction_ || state_ != kStateStarted)
+    if (pausedByAction_ || state_ != kStateStarted || dataUrl_.empty())
         return;
     if (sink_->pending() > 0) {
         // The last transfer's bytes land first: the next one goes on from the file's length.
-        std::weak_ptr<Channel2> weak = weak_from_this();
+        std::weak_ptr<Channel2> weak = self();
         sink_->whenDone([weak] {
             if (auto self = weak.lock())
                 self->startData();
@@ -116,7 +212,7 @@ void Channel2::startData() {
     }
     // The folder and the file are made on the writer, so that a slow disk never holds the loop; a file
     // already there is resumed from its length when the server takes ranges.
-    std::weak_ptr<Channel2> weak = weak_from_this();
+    std::weak_ptr<Channel2> weak = self();
     sink_->open(
         tempPath_, rangeMode_,
         [root = manager_.root(), directory = File::getDirectory(tempPath_)] {
@@ -141,20 +237,33 @@ void Channel2::beginData(int error) {
         finish(0, "OK");
         return;
     }
-    if (client_) {
-        client_->close(true);
-        client_.reset();
+    const bool keepAlive = manager_.enviroment().cdnKeepAlive;
+    // With keep-alive the client of the last request asks for the next range on its connection.
+    if (client_ && keepAlive) {
+        client_->requestHeaders.clear();
+    } else {
+        if (client_) {
+            client_->close(true);
+            client_.reset();
+        }
+        client_ = std::make_shared<HttpClient>(manager_.ioService(), this);
     }
-    client_ = std::make_shared<HttpClient>(manager_.ioService(), this);
     firstData_ = true;
+    requestBytes_ = 0;
     lastDataTime_ = core::common::getCurrentTime();
     rangeValue_.clear();
     if (rangeMode_ && finishedSize_ > 0) {
         rangeValue_ = "bytes=" + std::to_string(finishedSize_) + "-";
+        if (totalSize_ > 0)
+            rangeValue_ +=
+                std::to_string(finishedSize_ + std::min(totalSize_ - finishedSize_, kProbeSize) - 1);
         client_->requestHeaders["Range"] = rangeValue_;
     }
-    client_->keepAlive = manager_.enviroment().cdnKeepAlive;
-    client_->download(url_);
+    client_->keepAlive = keepAlive;
+    client_->answer401 = keepAlive;
+    client_->verbose = restarts_ == 0;
+    client_->name = "download::data";
+    client_->download(dataUrl_);
     armDataTimer();
 }
 
@@ -243,14 +352,34 @@ void Channel2::onHttpData(HttpClient* client) {
         return;
     if (totalSize_ > 0 && finishedSize_ + static_cast<int64_t>(take) > totalSize_)
         take = static_cast<size_t>(std::max<int64_t>(0, totalSize_ - finishedSize_));
+    // The range probe takes its first two mebibytes and no more: the rest comes with the ranged request.
+    const bool probing = rangeMode_ && rangeValue_.empty() && !compressed && !client->success();
+    if (probing && requestBytes_ + static_cast<int64_t>(take) > kProbeSize)
+        take = static_cast<size_t>(kProbeSize - requestBytes_);
     sink_->write(finishedSize_, body.data(), take);
     body.clear();
     finishedSize_ += static_cast<int64_t>(take);
+    requestBytes_ += static_cast<int64_t>(take);
     downloadRate_ = client->speed();
+    if (probing && requestBytes_ >= kProbeSize && (totalSize_ <= 0 || finishedSize_ < totalSize_)) {
+        // The first two mebibytes are in: the rest is asked for with a range, which shows whether the
+        // server honours ranges.
+        client_->logResult("cancel");
+        client_->close(true);
+        client_.reset();
+        sink_->close();
+        ++restarts_;
+        std::weak_ptr<Channel2> weak = self();
+        boost::asio::post(manager_.ioService(), [weak] {
+            if (auto self = weak.lock())
+                self->startData();
+        });
+        return;
+    }
     if (sink_->backlog() >= kWriteBacklog) {
         // The sender waits while the disk catches up, rather than the bytes waiting here.
         client->holdReading(true);
-        std::weak_ptr<Channel2> weak = weak_from_this();
+        std::weak_ptr<Channel2> weak = self();
         std::weak_ptr<HttpClient> held = client_;
         sink_->whenBacklogAtMost(kWriteBacklog / 2, [weak, held] {
             auto self = weak.lock();
@@ -327,7 +456,18 @@ void Channel2::onHttpComplete(HttpClient* client) {
         if (state_ != kStateStarted)
             return;
         if (totalSize_ > 0 && finishedSize_ < totalSize_) {
-            retryOrFail("Data ended before the file's size");
+            if (!rangeMode_ || requestBytes_ == 0) {
+                retryOrFail("Data ended before the file's size");
+                return;
+            }
+            // The range asked for came whole: the next one follows, on the same client.
+            sink_->close();
+            ++restarts_;
+            std::weak_ptr<Channel2> weak = self();
+            boost::asio::post(manager_.ioService(), [weak] {
+                if (auto self = weak.lock())
+                    self->startData();
+            });
             return;
         }
         finish(0, "OK");
@@ -347,7 +487,13 @@ void Channel2::retryOrFail(const std::string& reason) {
     }
     Log::error("logic::download::Channel2(%d)::Data failed for task(%s), %d try times, retry again ...",
                __LINE__, taskId_.c_str(), retries_);
-    std::weak_ptr<Channel2> weak = weak_from_this();
+    // A request that failed or fell silent leaves its connection behind: the retry starts on a new one.
+    if (client_) {
+        client_->logResult(reason.find("timeout") != std::string::npos ? "timeout" : "cancel");
+        client_->close(true);
+        client_.reset();
+    }
+    std::weak_ptr<Channel2> weak = self();
     boost::asio::post(manager_.ioService(), [weak] {
         if (auto self = weak.lock())
             self->startData();
@@ -356,7 +502,7 @@ void Channel2::retryOrFail(const std::string& reason) {
 
 void Channel2::armDataTimer() {
     timer_->timer.expires_after(std::chrono::seconds(10));
-    std::weak_ptr<Channel2> weak = weak_from_this();
+    std::weak_ptr<Channel2> weak = self();
     timer_->timer.async_wait([weak](const boost::system::error_code& error) {
         auto self = weak.lock();
         if (!self || error || self->state_ != kStateStarted)
@@ -382,7 +528,7 @@ void Channel2::finish(int code, const std::string& reason) {
     }
     if (code == 0 && sink_->pending() > 0) {
         // The file takes its name once its last bytes are on the disk; a failed write fails it instead.
-        std::weak_ptr<Channel2> weak = weak_from_this();
+        std::weak_ptr<Channel2> weak = self();
         sink_->whenDone([weak, reason] {
             auto self = weak.lock();
             if (self && self->state_ == kStateStarted)
@@ -394,7 +540,7 @@ void Channel2::finish(int code, const std::string& reason) {
         // The rename waits on the writer behind any file work still there, off the loop.
         naming_ = true;
         auto moved = std::make_shared<bool>(false);
-        std::weak_ptr<Channel2> weak = weak_from_this();
+        std::weak_ptr<Channel2> weak = self();
         manager_.dataWriter().post(
             [moved, from = tempPath_, to = destPath_] { *moved = File::rename(from, to, true); },
             [weak, moved, reason] {
@@ -408,8 +554,11 @@ void Channel2::finish(int code, const std::string& reason) {
     state_ = code == 51007 ? kStatePaused : kStateFailed;
     Log::info("logic::download::Channel2(%d)::Download FAILED, task(%s), temp(%s), reason(%s)", __LINE__,
               taskId_.c_str(), tempPath_.c_str(), reason.c_str());
-    if (finishedSize_ <= 0)
+    if (finishedSize_ <= 0) {
         manager_.root().removeFile(tempPath_);
+        // Nothing to go on from: the next start asks for the address again.
+        close();
+    }
     manager_.schedule(false);
     manager_.saveTasks();
 }
@@ -436,6 +585,9 @@ bool Channel2::doAction(const std::string& action, const json::Value& params) {
         if ((state_ != kStatePending && state_ != kStateStarted) || naming_)
             return false;
         stopData();
+        // Before its address is known a task keeps nothing worth going on from.
+        if (dataUrl_.empty())
+            close();
         pausedByAction_ = true;
         state_ = kStatePaused;
         return true;
@@ -445,7 +597,12 @@ bool Channel2::doAction(const std::string& action, const json::Value& params) {
             return true;
         if (state_ != kStatePending && state_ != kStateFailed && state_ != kStatePaused)
             return false;
-        (void)params;
+        const std::string address = params["url"].asString();
+        if (!address.empty() && address != url_) {
+            setSource(address);
+            // The old address's location is not the new one's: the next start asks for it afresh.
+            close();
+        }
         state_ = kStatePending;
         pausedByAction_ = false;
         return true;
@@ -454,7 +611,7 @@ bool Channel2::doAction(const std::string& action, const json::Value& params) {
 }
 
 bool Channel2::stop() {
-    stopData();
+    close();
     return true;
 }
 
@@ -462,6 +619,8 @@ void Channel2::suspend() {
     if (naming_)
         return;
     stopData();
+    if (dataUrl_.empty())
+        close();
     state_ = kStatePending;
 }
 
@@ -537,6 +696,9 @@ void Channel2::writeJson(json::Value& element) const {
     element["dataDirectory"] = json::Value(dataDirectory_);
     element["downloadtype"] = json::Value(params_["downloadtype"].asInt());
     element["mediatype"] = json::Value(params_["mediatype"].asString());
+    // Whether the source is fetched as it is or located first outlives a restart with the task.
+    if (params_.isMember("direct"))
+        element["direct"] = json::Value(params_["direct"].asString());
     element["priority"] = json::Value(order_);
 }
 

@@ -1,12 +1,16 @@
 #pragma once
-// A download task for one file over HTTP (typically an MP4): written to "<path>.temp" on the queue's
-// data writer, resumed from the temporary file's length with a Range request, moved to the requested
-// path once complete and on the disk.
+// A download task for one file over HTTP (typically an MP4): located through the channel base (the GSLB
+// service answers the address to fetch, or the source itself in direct mode), written to "<path>.temp"
+// on the queue's data writer, resumed from the temporary file's length with a Range request, moved to
+// the requested path once complete and on the disk. The first two mebibytes of a fresh download show
+// whether the server honours ranges; from then on a file of known size is fetched two mebibytes a
+// request over one kept connection.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "engine/channels/base/SourceChannel.h"
 #include "engine/download/DownloadTask.h"
 #include "engine/download/HttpClientListener.h"
 #include "engine/front/json/Value.h"
@@ -17,9 +21,7 @@ class FileSink;
 class HttpClient;
 class HttpManager;
 
-class Channel2 final : public DownloadTask,
-                       public HttpClientListener,
-                       public std::enable_shared_from_this<Channel2> {
+class Channel2 final : public logic::base::SourceChannel, public DownloadTask, public HttpClientListener {
   public:
     // Failed data requests in a row before the task fails.
     static constexpr int kMaxRetries = 5;
@@ -28,10 +30,26 @@ class Channel2 final : public DownloadTask,
     static constexpr int64_t kSpaceCheckStep = int64_t{16} << 20;
     // Bytes waiting for the disk past which the body is no longer read until half are written.
     static constexpr int64_t kWriteBacklog = int64_t{8} << 20;
+    // The length of the range probe and of every ranged request of a file of known size.
+    static constexpr int64_t kProbeSize = 2097152;
+    // A GSLB failure without an error code of its own.
+    static constexpr int32_t kGslbFailed = 51999;
 
     Channel2(HttpManager& manager, const json::Value& params, const std::string& url, bool restored);
-    ~Channel2();
+    ~Channel2() override;
 
+    // The channel base: only its location step is used; it has no playlist, pieces or peers.
+    bool open() override;
+    void close() override;
+    void respondOpen(int32_t code, const std::string& details, const std::string& body) override;
+    bool onMetaReady() override { return true; }
+    void schedule(bool) override {}
+    void onTimer(int32_t, protocol::base::Timer&, int) override {}
+    // Only a task that transfers reports; a paused, failed or finished one keeps its timer and is quiet.
+    void onCheckTimer(int error) override;
+
+    // The download task; pausing goes through doAction.
+    using SourceChannel::pause;
     int& state() override { return state_; }
     bool start() override;
     void stateJson(json::Value& element) override { writeJson(element); }
@@ -71,6 +89,9 @@ class Channel2 final : public DownloadTask,
     void onWriteFailed(int error);
     void armDataTimer();
     void writeJson(json::Value& element) const;
+    // The next source address, taken at the next open.
+    void setSource(const std::string& address);
+    std::shared_ptr<Channel2> self();
 
     HttpManager& manager_;
     json::Value params_;
@@ -99,6 +120,11 @@ class Channel2 final : public DownloadTask,
     int64_t lastDataTime_ = 0;
     int64_t downloadRate_ = 0;
     std::string rangeValue_;
+    // Where the data requests go: the location the GSLB service answered, or the source itself.
+    std::string dataUrl_;
+    // Bytes written from the current request, and the data requests begun after the first.
+    int64_t requestBytes_ = 0;
+    int restarts_ = 0;
     int retries_ = 0;
     std::unique_ptr<FileSink> sink_;
     std::shared_ptr<HttpClient> client_;

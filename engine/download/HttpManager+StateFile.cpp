@@ -382,6 +382,8 @@ void HttpManager::loadTasks() {
         params["downloadtype"] = json::Value(element["downloadtype"].asInt());
         params["mediatype"] = json::Value(element["mediatype"].asString());
         params["url"] = json::Value(element["url"].asString());
+        if (element.isMember("direct"))
+            params["direct"] = json::Value(element["direct"].asString());
         // A state file is outside input too: a task whose paths leave the download folder is dropped.
         bool inside =
             root_.contains(params["filepath"].asString()) &&

@@ -450,7 +450,8 @@ class SourceChannel : public Channel,
     static constexpr size_t kSegmentsFreedOffLoop = 4096;
     // Frees a long segment list off the loop (plain data, shared with nothing); a short one here.
     static void releaseOffLoop(std::vector<core::tarnel::MetaSegment> segments);
-    void onCheckTimer(int error);
+    // Every few seconds while the channel is open: its reports, then the next wait.
+    virtual void onCheckTimer(int error);
     void signPlayUrl();
     // Writes the engine signature ("vrn", "vrnid", "appid", "vrntm", "vrnkey") into a query.
     void signQuery(std::map<std::string, std::string>& query) const;

@@ -146,7 +146,7 @@ TEST_F(BigDownloadTest, AFiveHundredMebibyteMp4EndsIdenticalAndPlayable) {
                                        params());
     ASSERT_GT(engine.port, 0);
     const fs::path target = downloadRoot() / "film.mp4";
-    engine.get("/download/add?enc=raw&downloadtype=1&mediatype=mp4&taskid=film&url=" +
+    engine.get("/download/add?enc=raw&direct=1&downloadtype=1&mediatype=mp4&taskid=film&url=" +
                percentEncoded(cdn_.baseURL() + "/film.mp4") + "&filepath=" + percentEncoded(target.string()));
     json::Value task = waitForEnd(engine);
     ASSERT_EQ(task["stateName"].asString(), "finished") << engine.get("/state/downloads").body;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -162,8 +163,8 @@ json::Value waitForState(const testing_support::VrndEngine& engine, const std::v
 }
 
 std::string fileTarget(const std::string& url, const fs::path& path, const std::string& id = "t1") {
-    return "/download/add?enc=raw&downloadtype=1&mediatype=mp4&taskid=" + id + "&url=" + percentEncoded(url) +
-           "&filepath=" + percentEncoded(path.string());
+    return "/download/add?enc=raw&direct=1&downloadtype=1&mediatype=mp4&taskid=" + id +
+           "&url=" + percentEncoded(url) + "&filepath=" + percentEncoded(path.string());
 }
 
 bool answersOk(const testing_support::VrndEngine& engine) {
@@ -235,9 +236,11 @@ TEST_F(DownloadFileTest, AFullDiskFailsTheTaskKeepsItsBytesAndAResumeEndsTheFile
     json::Value task = waitForState(engine, {"finished", "failed"});
     EXPECT_EQ(task["stateName"].asString(), "finished") << engine.get("/state/downloads").body;
     EXPECT_EQ(testing_support::sha256Hex(readFile(target)), testing_support::sha256Hex(data));
+    // The size is known by then: the resume asks for the two mebibytes from where the file ends.
     bool resumed = false;
     for (const auto& request : cdn_.requestsFor("/big.bin"))
-        resumed = resumed || request.range == "bytes=" + std::to_string(kept.size()) + "-";
+        resumed = resumed || request.range == "bytes=" + std::to_string(kept.size()) + "-" +
+                                                  std::to_string(kept.size() + (2 << 20) - 1);
     EXPECT_TRUE(resumed);
 }
 
@@ -497,12 +500,21 @@ TEST_F(DownloadFileTest, AnMp4ResumesByByteOffsetAfterAKill) {
     auto requests = cdn_.requestsFor("/movie.mp4");
     ASSERT_GE(requests.size(), 2u);
     EXPECT_EQ(requests.front().range, "");
-    const auto& resume = requests.back();
-    EXPECT_EQ(resume.status, 206);
-    ASSERT_EQ(resume.range.rfind("bytes=", 0), 0u) << resume.range;
-    // It asks from exactly what the file held at the kill.
-    EXPECT_EQ(std::stoull(resume.range.substr(6)), before);
-    EXPECT_EQ(static_cast<size_t>(resume.bodyBytes) + std::stoull(resume.range.substr(6)), data.size());
+    // It asks from exactly what the file held at the kill, then two mebibytes a request to the end.
+    const std::string from = "bytes=" + std::to_string(before) + "-";
+    // The last such request: one before the kill may have begun at the same place.
+    const auto last = std::find_if(requests.rbegin(), requests.rend(),
+                                   [&](const auto& request) { return request.range.rfind(from, 0) == 0; });
+    ASSERT_NE(last, requests.rend()) << from;
+    const auto resume = std::prev(last.base());
+    long long fetched = 0;
+    for (auto it = resume; it != requests.end(); ++it) {
+        EXPECT_EQ(it->status, 206) << it->range;
+        fetched += it->bodyBytes;
+    }
+    EXPECT_EQ(static_cast<size_t>(fetched) + before, data.size());
+    EXPECT_EQ(requests.back().range.substr(requests.back().range.find('-') + 1),
+              std::to_string(data.size() - 1));
 }
 
 // The query of a request head's target, decoded enough for the test's plain values.
@@ -629,6 +641,75 @@ TEST_F(DownloadFileTest, APartnerFileIsSignedThenFetchedInTwoMebibyteRanges) {
     EXPECT_EQ(task["errorCode"].asInt(), 4);
     EXPECT_EQ(task["errorDetails"].asString(), "Get data url failed");
     EXPECT_FALSE(fs::exists(downloadRoot() / "other.bin"));
+}
+
+// An address that is not fetched as it is (no "direct") is a GSLB query: the service answers where the
+// file is, and the file comes from there, its first two mebibytes showing that ranges are honoured and
+// the rest two mebibytes a request over one kept connection. A refusal fails the task with its code.
+TEST_F(DownloadFileTest, AFileIsLocatedThroughTheGslbThenFetchedInTwoMebibyteRanges) {
+    const std::string data = randomBytes((5 << 20) + 100, 8);
+    testing_support::writeFile(cdnRoot() / "film.mp4", data);
+    testing_support::writeFile(cdnRoot() / "gslb-refused", "{\"ercode\":403,\"errinfo\":\"refused\"}");
+    ASSERT_TRUE(cdn_.start(cdnRoot()));
+    testing_support::writeFile(cdnRoot() / "gslb-film",
+                               "{\"ercode\":0,\"location\":\"" + cdn_.baseURL() + "/film.mp4\"}");
+    testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    const auto located = [&](const std::string& query, const std::string& id) {
+        return "/download/add?enc=raw&downloadtype=1&mediatype=mp4&taskid=" + id +
+               "&url=" + percentEncoded(cdn_.baseURL() + query) +
+               "&filepath=" + percentEncoded((downloadRoot() / (id + ".mp4")).string());
+    };
+    EXPECT_NE(engine.get(located("/gslb-film?vid=1", "film")).body.find("\"code\":1"), std::string::npos);
+    EXPECT_NE(engine.get(located("/gslb-refused?vid=2", "refused")).body.find("\"code\":1"),
+              std::string::npos);
+    json::Value film;
+    json::Value refused;
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        json::Value root;
+        root.parse(engine.get("/state/downloads").body, false);
+        for (const auto& task : root["state"]["resources"])
+            (task["taskid"].asString() == "film" ? film : refused) = task;
+        return film["stateName"].asString() == "finished" && refused["stateName"].asString() == "failed";
+    })) << engine.get("/state/downloads").body;
+    EXPECT_EQ(testing_support::sha256Hex(readFile(downloadRoot() / "film.mp4")),
+              testing_support::sha256Hex(data));
+    EXPECT_EQ(refused["errorCode"].asInt(), 52403);
+    EXPECT_EQ(refused["errorDetails"].asString(), "GSLB Failed 52403");
+    EXPECT_FALSE(fs::exists(downloadRoot() / "refused.mp4.temp"));
+    // The query asks for the file's address, as downloads of a single file do.
+    const auto asked = cdn_.requestsFor("/gslb-film");
+    ASSERT_FALSE(asked.empty());
+    for (const char* wanted : {"vid=1", "format=1", "expect=3", "m3v=0", "tss=no"})
+        EXPECT_NE(asked.front().uri.find(wanted), std::string::npos) << wanted << " " << asked.front().uri;
+    const auto fetched = cdn_.requestsFor("/film.mp4");
+    std::vector<std::string> ranges;
+    for (const auto& request : fetched)
+        ranges.push_back(request.range);
+    EXPECT_EQ(ranges, (std::vector<std::string>{"", "bytes=2097152-4194303",
+                                                "bytes=4194304-" + std::to_string(data.size() - 1)}));
+    ASSERT_EQ(fetched.size(), 3u);
+    EXPECT_EQ(fetched[1].connection, fetched[2].connection);
+}
+
+// A task that failed on an address that answers nothing resumes with the one the resume names.
+TEST_F(DownloadFileTest, AResumeWithAnAddressFetchesTheFileFromThere) {
+    const std::string data = randomBytes(300000, 9);
+    testing_support::writeFile(cdnRoot() / "moved.mp4", data);
+    ASSERT_TRUE(cdn_.start(cdnRoot()));
+    testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir(), params());
+    ASSERT_GT(engine.port, 0);
+    engine.get(fileTarget("http://127.0.0.1:9/gone.mp4", downloadRoot() / "moved.mp4", "m"));
+    json::Value failed = waitForState(engine, {"failed", "finished"});
+    ASSERT_EQ(failed["stateName"].asString(), "failed") << engine.get("/state/downloads").body;
+    EXPECT_NE(engine.get("/download/resume?taskid=m&url=" + percentEncoded(cdn_.baseURL() + "/moved.mp4"))
+                  .body.find("\"code\":1"),
+              std::string::npos);
+    json::Value task = waitForState(engine, {"finished"});
+    EXPECT_EQ(task["stateName"].asString(), "finished") << engine.get("/state/downloads").body;
+    EXPECT_EQ(task["url"].asString(), cdn_.baseURL() + "/moved.mp4");
+    EXPECT_EQ(testing_support::sha256Hex(readFile(downloadRoot() / "moved.mp4")),
+              testing_support::sha256Hex(data));
 }
 
 TEST_F(DownloadFileTest, AnOtherTypePausesAndResumesFromWhereItStopped) {

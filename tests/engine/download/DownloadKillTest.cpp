@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string killedAddTarget(const std::string& url, const fs::path& path, const std::string& id) {
-    return "/download/add?enc=raw&downloadtype=1&mediatype=mp4&taskid=" + id +
+    return "/download/add?enc=raw&direct=1&downloadtype=1&mediatype=mp4&taskid=" + id +
            "&url=" + testing_support::percentEncoded(url) +
            "&filepath=" + testing_support::percentEncoded(path.string());
 }

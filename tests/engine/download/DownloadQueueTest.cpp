@@ -48,6 +48,8 @@ json::Value queueFileParams(const std::string& id, const fs::path& path) {
     params["filepath"] = json::Value(path.string());
     params["downloadtype"] = json::Value(1);
     params["mediatype"] = json::Value("mp4");
+    // Fetched as it is, not located through a GSLB service first.
+    params["direct"] = json::Value("1");
     return params;
 }
 
@@ -277,8 +279,8 @@ TEST(DownloadQueueOrderTest, ASavedRunningFileTaskLoadsFromWhatItsFilesHold) {
 
 std::string queueAddTarget(const std::string& url, const fs::path& path, const std::string& id,
                            const char* mediaType) {
-    return "/download/add?enc=raw&downloadtype=1&mediatype=" + std::string(mediaType) + "&taskid=" + id +
-           "&url=" + testing_support::percentEncoded(url) +
+    return "/download/add?enc=raw&direct=1&downloadtype=1&mediatype=" + std::string(mediaType) +
+           "&taskid=" + id + "&url=" + testing_support::percentEncoded(url) +
            "&filepath=" + testing_support::percentEncoded(path.string());
 }
 

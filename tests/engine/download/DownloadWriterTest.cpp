@@ -112,7 +112,7 @@ TEST(DownloadWriterTest, TheApiThreadNeverWritesTheDownloadedBytes) {
     engine.get("/download/add?enc=raw&downloadtype=1&mediatype=m3u8&taskid=hls&dsratio=1000&url=" +
                percentEncoded(cdn.baseURL() + "/vod/index.m3u8") +
                "&filepath=" + percentEncoded(item.string()));
-    engine.get("/download/add?enc=raw&downloadtype=1&mediatype=mp4&taskid=mp4&url=" +
+    engine.get("/download/add?enc=raw&direct=1&downloadtype=1&mediatype=mp4&taskid=mp4&url=" +
                percentEncoded(cdn.baseURL() + "/film.mp4") + "&filepath=" + percentEncoded(movie.string()));
     ASSERT_TRUE(testing_support::pollUntil([&] {
         json::Value list = writerTestDownloads(engine);
