@@ -82,9 +82,15 @@ std::shared_ptr<UITableViewCell> QVPlayerViewController::episodeGridCell(UITable
             button->addTarget(
                 weakSelf(),
                 [weak = weakSelf()](UIControl& sender) {
-                    if (auto page = weak.lock()) {
-                        page->btnAction(sender.tag);
+                    auto page = weak.lock();
+                    if (!page) {
+                        return;
                     }
+                    // The tapped button shows the playing look at once, whatever its episode needs first.
+                    if (auto button = dynamic_cast<QVEpisodeBaseButton*>(&sender)) {
+                        button->setState(static_cast<long>(QVHalfsizePlayEpisoButtonState::Choosen));
+                    }
+                    page->btnAction(sender.tag);
                 },
                 UIControlEventTouchUpInside, "btnAction");
         }
@@ -237,7 +243,6 @@ void QVPlayerViewController::episodeRowSelected(UITableView& table, const NSInde
         return;
     }
     chooseEpisode(cell->curIndex);
-    table.reloadSections({1}, UITableViewRowAnimation::Automatic);
 }
 
 void QVPlayerViewController::scrollToComments() {

@@ -138,6 +138,13 @@ void QVPlayerViewController::chooseEpisode(long n) {
             }
         }
     }
+    reloadEpisodeSection();
+}
+
+void QVPlayerViewController::reloadEpisodeSection() {
+    if (commentTableView && commentTableView->numberOfSections() > 1) {
+        commentTableView->reloadSections({1}, UITableViewRowAnimation::Automatic);
+    }
 }
 
 void QVPlayerViewController::slideOutFullPanels() {
@@ -157,6 +164,10 @@ bool QVPlayerViewController::playsFromDownloads() const {
 void QVPlayerViewController::btnAction(long episode) {
     if (playsFromDownloads()) {
         makeLocalStreamsAndGo(std::to_string(episode));
+        if (commentTableView && commentTableView->numberOfSections() > 1 &&
+            commentTableView->numberOfRowsInSection(1) > 0) {
+            commentTableView->reloadRowsAtIndexPaths({NSIndexPath(1, 0)}, UITableViewRowAnimation::None);
+        }
         return;
     }
     chooseEpisode(episode);

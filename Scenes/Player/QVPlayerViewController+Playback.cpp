@@ -42,6 +42,14 @@ void QVPlayerViewController::playVideo(long index, bool isFirst) {
 }
 
 void QVPlayerViewController::episoChoosen(long index, bool isFirst) {
+    startEpisode(index, isFirst);
+    // The table under the video shows the marks of the episode chosen, whatever comes of it.
+    if (!isFirst) {
+        reloadEpisodeSection();
+    }
+}
+
+void QVPlayerViewController::startEpisode(long index, bool isFirst) {
     stopEnginePlay();
     for (std::size_t i = 0; i < mockData.size(); ++i) {
         mockData[i] = static_cast<long>(i) == index;
@@ -49,6 +57,10 @@ void QVPlayerViewController::episoChoosen(long index, bool isFirst) {
     bool missing = index > static_cast<long>(midArray.size()) ||
                    (index >= 1 && midArray[static_cast<std::size_t>(index - 1)].empty());
     if (detailsModel && index >= 1 && index <= detailsModel->videoNum && missing) {
+        if (index <= static_cast<long>(midArray.size())) {
+            // A slot of a page not loaded yet has no id to play.
+            statError("a1504");
+        }
         // The episode's page is not loaded yet: load it, then come back here.
         long page = (index - 1) / pageSize();
         auto weak = weakSelf();

@@ -166,6 +166,8 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     // Episode start and the playback road.
     void playVideo(long index, bool isFirst);
     void episoChoosen(long index, bool isFirst);
+    // The choosing itself: marks the episode and plays it or loads its page.
+    void startEpisode(long index, bool isFirst);
     void goForVideo(const std::string& vid);
     void playNextResolutionItem();
     // Plays a remote address through the engine's local one (nothing when the address does not form a URL).
@@ -478,8 +480,11 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     void setupPageActions();
     void seekOrPlayNext();
     void popPage();
-    // The selection walk of the choosers: marks episode `n` and plays it, or loads its page first.
+    // The selection walk of the choosers: marks episode `n` and plays it, or loads its page first; the
+    // episode section of the table under the video then shows the new marks.
     void chooseEpisode(long n);
+    // Section 1 of the table under the video (the episode grid or issue lines) shows the marks again.
+    void reloadEpisodeSection();
     // The album plays from its downloads: opened on them and not switched to the network since.
     bool playsFromDownloads() const;
     void openPageSection(long section, long pageSize);

@@ -30,6 +30,11 @@ class UITouch {
     CGPoint previousLocationInView(const UIView* view) const;
     CGPoint rootLocation() const { return location_; }
 
+    // How hard the finger presses, on a pressure-sensing screen: 1 is an ordinary touch's press, the
+    // maximum the screen can tell lies well above; a finger that does not press harder stays at 0.
+    double force() const { return force_; }
+    static constexpr double maximumPossibleForce() { return 20.0 / 3.0; }
+
     // Whether the touched view has heard of the touch yet: a scroll view holds content touches back for a
     // moment, to see whether they turn into a drag.
     bool isDeliveredToView() const { return delivered_; }
@@ -37,6 +42,7 @@ class UITouch {
     // Advances the touch; only the touch source calls these.
     void update(UITouchPhase phase, CGPoint location, double timestamp);
     void markDeliveredToView() { delivered_ = true; }
+    void setForce(double force) { force_ = force; }
 
   private:
     std::weak_ptr<UIView> root_;
@@ -47,6 +53,7 @@ class UITouch {
     int tapCount_;
     UITouchPhase phase_ = UITouchPhase::Began;
     bool delivered_ = false;
+    double force_ = 0;
 };
 
 using UITouchPtr = std::shared_ptr<UITouch>;

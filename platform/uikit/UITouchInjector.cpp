@@ -122,6 +122,15 @@ void UITouchInjector::touchMove(const CGPoint& point, int finger) {
     }
 }
 
+void UITouchInjector::touchPress(double force, int finger) {
+    auto touch = this->touch(finger);
+    if (!touch) {
+        return;
+    }
+    touch->setForce(force);
+    touchMove(touch->rootLocation(), finger);
+}
+
 void UITouchInjector::touchUp(int finger) {
     auto touch = this->touch(finger);
     if (!touch) {

@@ -28,6 +28,9 @@ class UITouchInjector {
     // Returns the view the finger landed on, or null when hit-testing found none.
     std::shared_ptr<UIView> touchDown(const CGPoint& point, int finger = 0);
     void touchMove(const CGPoint& point, int finger = 0);
+    // The finger presses as hard as `force` (UITouch::force) where it is; the change reaches the
+    // recognizers and the view as a move, as on the phone.
+    void touchPress(double force, int finger = 0);
     // Lifts the finger where it last was.
     void touchUp(int finger = 0);
     // The system takes every finger away (a call coming in, say).

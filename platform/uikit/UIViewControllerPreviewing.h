@@ -3,15 +3,20 @@
 // a firm press at a point asks the delegate for a preview controller (and the delegate sets the rectangle
 // that stays sharp), pressing on asks it to commit the preview. Whether the device senses pressure is a
 // setting of the stand-in device, read through the trait collection as on the phone.
+// The press itself comes through the touches: a finger on the source view that presses as hard as
+// kPeekForce shows the preview (the peek) over a blur of the screen, at its preferred content size;
+// pressing on to kPopForce commits it, lifting the finger first takes the peek away.
 
 #include <memory>
 
 #include "platform/uikit/Geometry.h"
+#include "platform/uikit/UITouch.h"
 #include "platform/uikit/UITraitCollection.h"
 
 class UIView;
 class UIViewController;
 class UIViewControllerPreviewing;
+class UIGestureRecognizer;
 
 enum class UIForceTouchCapability { Unknown, Unavailable, Available };
 
@@ -25,34 +30,30 @@ class UIViewControllerPreviewingDelegate {
         UIViewControllerPreviewing& context, const std::shared_ptr<UIViewController>& controller) = 0;
 };
 
-class UIViewControllerPreviewing {
+class UIViewControllerPreviewing : public std::enable_shared_from_this<UIViewControllerPreviewing> {
   public:
+    // How hard a finger presses (UITouch::force) to peek, and to pop the peek open.
+    static constexpr double kPeekForce = UITouch::maximumPossibleForce() * 0.5;
+    static constexpr double kPopForce = UITouch::maximumPossibleForce() * 0.9;
+
+    ~UIViewControllerPreviewing();
+
     std::weak_ptr<UIViewControllerPreviewingDelegate> delegate;
     std::weak_ptr<UIView> sourceView;
     CGRect sourceRect{};
 
     // A firm press at `location`: the preview the delegate gives, or none.
-    std::shared_ptr<UIViewController> pressAt(const CGPoint& location) {
-        auto listener = delegate.lock();
-        return listener ? listener->previewingContextViewControllerForLocation(*this, location) : nullptr;
-    }
+    std::shared_ptr<UIViewController> pressAt(const CGPoint& location);
     // Pressing on: the delegate opens what the preview stands for.
-    void commit(const std::shared_ptr<UIViewController>& preview) {
-        if (auto listener = delegate.lock()) {
-            listener->previewingContextCommitViewController(*this, preview);
-        }
-    }
+    void commit(const std::shared_ptr<UIViewController>& preview);
+    // The preview shown by a press still held, or none.
+    std::shared_ptr<UIViewController> peekingController() const { return peek_; }
 
-    // Registers `delegate` over `sourceView`; every registration is a new context, counted.
+    // Registers `delegate` over `sourceView`; every registration is a new context, counted. The context
+    // watches the source view's touches for as long as the registering side keeps it.
     static std::shared_ptr<UIViewControllerPreviewing> registerForPreviewing(
         const std::shared_ptr<UIViewControllerPreviewingDelegate>& delegate,
-        const std::shared_ptr<UIView>& source) {
-        auto context = std::make_shared<UIViewControllerPreviewing>();
-        context->delegate = delegate;
-        context->sourceView = source;
-        ++registrations();
-        return context;
-    }
+        const std::shared_ptr<UIView>& source);
     static int& registrations() {
         static int count = 0;
         return count;
@@ -66,4 +67,19 @@ class UIViewControllerPreviewing {
         static UIForceTouchCapability capability = UIForceTouchCapability::Available;
         return capability;
     }
+
+  private:
+    friend class UIPreviewForceRecognizer;
+    // The press reached kPeekForce at `location` (source view coordinates): shows the preview, if any;
+    // false when there is none to show.
+    bool peek(const std::shared_ptr<UIViewController>& preview);
+    // The finger lifted or was taken away before the pop.
+    void endPeek();
+    // The press reached kPopForce.
+    void pop();
+    void takePeekAway(bool animated);
+
+    std::shared_ptr<UIGestureRecognizer> recognizer_;
+    std::shared_ptr<UIViewController> peek_;
+    std::shared_ptr<UIView> backdrop_;
 };

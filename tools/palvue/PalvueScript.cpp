@@ -65,6 +65,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UITouchInjector.h"
+#include "platform/uikit/UIViewControllerPreviewing.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/webview/PageWebView.h"
 #include "stream/QVVRNStatManager.h"
@@ -279,6 +280,12 @@ std::shared_ptr<UIView> playPageControl(const QVPlayerViewController& page, cons
     }
     if (name == "share") {
         return page.bottomFunctionView ? page.bottomFunctionView->shareButton : nullptr;
+    }
+    if (name == "favourite") {
+        return page.bottomFunctionView ? page.bottomFunctionView->collectButton : nullptr;
+    }
+    if (name == "more") {
+        return page.topView ? page.topView->moreButton : nullptr;
     }
     if (!page.bottomView) {
         return nullptr;
@@ -1163,12 +1170,16 @@ const std::vector<PalvueScript::Command>& PalvueScript::commands() {
          &PalvueScript::runTap, true},
         {"press", "CONTROL",
          "a control without text on the play page on screen: video (the picture: shows or hides the bars), "
-         "back, lock, rotate, play, next, download and share (under the video); on the live movie page video "
-         "and back (its title bar's)",
+         "back, lock, rotate, play, next, more (the full size's top bar), download, favourite and share "
+         "(under the video); on the live movie page video and back (its title bar's)",
          &PalvueScript::runPress, true},
         {"drag", "X1 Y1 X2 Y2 [SECONDS]",
          "one finger from a point to a point (window points) over SECONDS (0.3)", &PalvueScript::runDrag,
          true},
+        {"peek", "LABEL | pop | lift",
+         "a firm press on the view showing LABEL (as for tap) that stays down: what previews it shows its "
+         "preview; pop presses on harder, opening what the preview stands for; lift takes the finger away",
+         &PalvueScript::runPeek, true},
         {"scroll", "SECONDS X1 Y1 X2 Y2 until TEXT",
          "drags (0.1 s each, a second apart) until TEXT shows, for at most SECONDS of run-loop time; the "
          "finger stops before it lifts, so the list does not coast on: drags shorter than the list's height "
@@ -1494,7 +1505,8 @@ bool PalvueScript::runPress(Call& call) {
                                       : rest == "back" && movie->navLayer ? movie->navLayer->navButton
                                                                           : nullptr;
     if (!control) {
-        reason = page ? "press video|back|lock|rotate|play|next|download|share" : "press video|back";
+        reason = page ? "press video|back|lock|rotate|play|next|more|download|favourite|share"
+                      : "press video|back";
         return false;
     }
     // The bars fade in and out: a person taps the video to bring them back, and waits for a fade to
@@ -1552,6 +1564,48 @@ bool PalvueScript::runDrag(Call& call) {
     }
     double seconds = numbers.size() == 5 ? numbers[4] : 0.3;
     UITouchInjector::drag(window, {numbers[0], numbers[1]}, {numbers[2], numbers[3]}, seconds);
+    return true;
+}
+
+bool PalvueScript::runPeek(Call& call) {
+    const std::string& rest = call.rest;
+    std::string& reason = call.reason;
+    if (rest.empty()) {
+        reason = "peek LABEL | pop | lift";
+        return false;
+    }
+    if (rest == "pop" || rest == "lift") {
+        if (!firmFinger_) {
+            reason = "no firm press is held";
+            return false;
+        }
+        if (rest == "pop") {
+            firmFinger_->touchPress(UIViewControllerPreviewing::kPopForce);
+        }
+        firmFinger_->touchUp();
+        firmFinger_.reset();
+        RunLoop::main().runFor(UITouchInjector::kTapPause);
+        return true;
+    }
+    auto view = findView(rest);
+    if (!view) {
+        reason = "nothing shows \"" + rest + "\"";
+        return false;
+    }
+    firmFinger_.reset();
+    auto bounds = view->bounds();
+    auto center = view->convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, nullptr);
+    firmFinger_ = std::make_unique<UITouchInjector>(call.window);
+    if (!firmFinger_->touchDown(center)) {
+        firmFinger_.reset();
+        reason = "the finger landed on nothing";
+        return false;
+    }
+    // The finger rests as long as a tap would before it presses harder.
+    RunLoop::main().runFor(UITouchInjector::kTapHold);
+    firmFinger_->touchPress(1);
+    firmFinger_->touchPress(UIViewControllerPreviewing::kPeekForce);
+    RunLoop::main().runFor(UITouchInjector::kTapPause);
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/uikit/UITouchInjector.h"
+
 class OvPlayer;
 class PalvuePictures;
 class QVMoviePlayerController;
@@ -84,6 +86,7 @@ class PalvueScript {
     bool runTap(Call& call);
     bool runPress(Call& call);
     bool runDrag(Call& call);
+    bool runPeek(Call& call);
     bool runScroll(Call& call);
     bool runType(Call& call);
     bool runClear(Call& call);
@@ -142,6 +145,8 @@ class PalvueScript {
 
     std::ostream& out_;
     PalvuePictures* pictures_ = nullptr;
+    // The finger of a firm press that peeks, held down until the script pops the peek or lifts it.
+    std::unique_ptr<UITouchInjector> firmFinger_;
     int currentLine_ = 0;
     static constexpr const char* kPostedNotifications[] = {
         "login",      "QVUserPostNotiName.Login",

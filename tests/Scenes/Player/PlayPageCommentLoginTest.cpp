@@ -5,6 +5,7 @@
 #include "App/QVShellRegistry.h"
 #include "Scenes/Comment/QVCommentHeaderView.h"
 #include "Scenes/Comment/QVCommentList.h"
+#include "Scenes/Comment/QVPromptReplyView.h"
 #include "Scenes/Comment/QVWriteCommentView.h"
 #include "Scenes/ScenesRegistration.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -12,6 +13,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITextView.h"
+#include "platform/uikit/UITouchInjector.h"
 #include "tests/Scenes/Player/PlayPageTestSupport.h"
 
 namespace {
@@ -111,6 +113,53 @@ TEST_F(PlayPageCommentLogin, ALikeWhileLoggedOutOpensTheLoginOverThePage) {
     ASSERT_TRUE(presented);
     EXPECT_EQ(presented->topViewController(), login);
     EXPECT_FALSE(header->replyButton->isSelected());
+}
+
+// The reply button of a comment's header on the page, the bar in voice mode: the hint to hold the voice
+// button lies over the page above the bar's 44 points and the bar's placeholder names the author; a touch
+// on the hint takes it away. A comment made on this device (id 0) cannot be answered.
+TEST_F(PlayPageCommentLogin, AReplyInVoiceModeLaysTheHintOverThePage) {
+    showOnStack();
+    ASSERT_TRUE(page->commentList && page->commentTableView && page->writeCommentView);
+    ASSERT_FALSE(page->writeCommentView->isWrittenMode());
+    auto& list = *page->commentList;
+    page->detailsModel = std::make_shared<QVDetailsItemsModel>();
+    list.commentContentArray.resize(2);
+    for (auto& entry : list.commentContentArray) {
+        entry = entry ? entry : std::make_shared<QVCommentContentRequest_Comments>();
+    }
+    for (std::int64_t id : {7, 0}) {
+        auto comment = std::make_shared<QVCommentContentRequest_Comments>();
+        comment->commentIdKey = id;
+        comment->nameKey = id ? "热评甲" : "我";
+        comment->layersKey.emplace();
+        list.commentContentArray.push_back(comment);
+    }
+    list.hotCommentsCount = 2;
+    page->commentTableView->reloadData();
+    auto replyOn = [&](long section) {
+        auto rect = page->commentTableView->rectForHeaderInSection(section);
+        page->commentTableView->setContentOffset({0, rect.origin.y}, false);
+        window->layoutIfNeeded();
+        auto header = std::dynamic_pointer_cast<QVCommentHeaderView>(
+            page->commentTableView->headerViewForSection(section));
+        EXPECT_TRUE(header) << section;
+        return header ? UITouchInjector::tap(header->praiseButton) : false;
+    };
+    ASSERT_TRUE(replyOn(2));
+    auto hint = std::dynamic_pointer_cast<QVPromptReplyView>(page->view()->viewWithTag(45961));
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->totalLabel->text(), "按住对 @热评甲 进行语音回复");
+    auto bounds = page->view()->bounds();
+    EXPECT_EQ(hint->frame(), CGRectMake(0, 0, bounds.size.width, bounds.size.height - 44));
+    EXPECT_EQ(page->writeCommentView->placeholder, "@热评甲");
+    EXPECT_TRUE(UITouchInjector::tap(hint));
+    EXPECT_FALSE(page->view()->viewWithTag(45961)) << "a touch on the hint takes it away";
+
+    // A comment written here has no id yet: its reply button answers nothing.
+    ASSERT_TRUE(replyOn(3));
+    EXPECT_FALSE(page->view()->viewWithTag(45961));
+    EXPECT_EQ(page->writeCommentView->placeholder, "@热评甲");
 }
 
 TEST_F(PlayPageCommentLogin, TheTableHeadsTheHotAndTheLatestCommentsEachWithItsGroup) {

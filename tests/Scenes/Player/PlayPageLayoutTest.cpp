@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Scenes/Comment/QVWriteCommentView.h"
+#include "Scenes/Player/Views/BrightnessHub.h"
+#include "Scenes/Player/Views/OvPlayer.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
 #include "Scenes/Player/Views/QVPlayerReplayView.h"
@@ -12,6 +14,7 @@
 #include "Scenes/VideoDetail/QVFullsizePlayEpisoView.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UINib.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITouchInjector.h"
 #include "tests/Scenes/Player/PlayPageTestSupport.h"
 
@@ -293,6 +296,38 @@ TEST_F(PlayPageLayout, HorizontalPansMoveTheSliderWithinTheVideo) {
     EXPECT_EQ(slider->playedPercent(), 1.0f);
     EXPECT_EQ(page->curIndex, 2);
     EXPECT_TRUE(page->progressView->isHidden());
+}
+
+// Up and down across the video in the full size: the left half sets the screen's brightness, shown by the
+// brightness hub, the right half the volume; while locked neither moves.
+TEST_F(PlayPageLayout, VerticalPansSetBrightnessOnTheLeftAndVolumeOnTheRight) {
+    show();
+    turnDevice(UIDeviceOrientation::LandscapeLeft);
+    holdAlbum(3, 4);
+    auto& screen = UIScreen::mainScreen();
+    screen.setBrightness(0.5);
+    UITouchInjector::drag(window, CGPointMake(150, 100), CGPointMake(150, 300));
+    double dimmed = screen.brightness();
+    EXPECT_LT(dimmed, 0.5) << "a pan down on the left dims the screen";
+    EXPECT_TRUE(BrightnessHub::sharedHub()->superview()) << "the hub shows the brightness";
+    EXPECT_DOUBLE_EQ(BrightnessHub::sharedHub()->brightness(), dimmed);
+    UITouchInjector::drag(window, CGPointMake(150, 300), CGPointMake(150, 100));
+    EXPECT_GT(screen.brightness(), dimmed) << "a pan up brightens it again";
+
+    float before = page->player->volume();
+    UITouchInjector::drag(window, CGPointMake(500, 300), CGPointMake(500, 100));
+    float louder = page->player->volume();
+    EXPECT_GT(louder, before) << "a pan up on the right raises the volume";
+    UITouchInjector::drag(window, CGPointMake(500, 100), CGPointMake(500, 300));
+    EXPECT_LT(page->player->volume(), louder);
+
+    page->bLocked = true;
+    double brightness = screen.brightness();
+    float volume = page->player->volume();
+    UITouchInjector::drag(window, CGPointMake(150, 100), CGPointMake(150, 300));
+    UITouchInjector::drag(window, CGPointMake(500, 300), CGPointMake(500, 100));
+    EXPECT_EQ(screen.brightness(), brightness);
+    EXPECT_EQ(page->player->volume(), volume);
 }
 
 TEST_F(PlayPageLayout, AppearingTurnsToPortraitOrToTheFullSizeOfAnAlbumFromTheDownloads) {

@@ -172,6 +172,30 @@ TEST_F(PlayPagePickers, StartingAnErrorSlotOnlySaysSo) {
     EXPECT_EQ(errors, std::vector<std::string>{"a1504"});
 }
 
+// A slot of a page not loaded yet has no id to start: that is reported, and the page is loaded, after which
+// the episode plays.
+TEST_F(PlayPagePickers, StartingAnUnloadedSlotSaysSoAndLoadsItsPage) {
+    auto& server = detail_test::server();
+    show();
+    holdAlbum(25, 2, 3, {1});
+    page->parameterData->gaid = "z25";
+    QVStatManager::defaultStat().reset();
+    server.clearRequests();
+    page->playVideo(12, false);
+    std::vector<std::string> errors;
+    for (const auto& record : QVStatManager::defaultStat().records) {
+        if (record.type == QVStatManager::kRecordError) {
+            errors.push_back(record.value("errcode"));
+        }
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{"a1504"});
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return page->curIndex == 12; }));
+    auto requests = server.requestsFor("/tovik/detail");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(detail_test::decodeQuery(requests.front().query)["pn"], "1");
+    EXPECT_EQ(page->commentVid, page->midArray[11]);
+}
+
 // Episodes count from 1: a chooser reporting 0 (with or without an album) marks and plays nothing.
 TEST_F(PlayPagePickers, EpisodeZeroChoosesNothing) {
     for (bool album : {true, false}) {

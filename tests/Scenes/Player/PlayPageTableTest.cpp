@@ -15,6 +15,7 @@
 #include "platform/uikit/MJRefreshFooter.h"
 #include "platform/uikit/UIAlertView.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITouchInjector.h"
 #include "tests/Scenes/Player/PlayPageTestSupport.h"
 
 namespace {
@@ -29,8 +30,8 @@ class PlayPageTable : public PlayPageTest {
     }
     // The grid row's button titles and which of them are shown.
     std::vector<std::string> gridTitles() {
-        auto cell =
-            std::dynamic_pointer_cast<QVDetailsTVEpisodeCell>(page->commentListCell(table(), NSIndexPath(1, 0)));
+        auto cell = std::dynamic_pointer_cast<QVDetailsTVEpisodeCell>(
+            page->commentListCell(table(), NSIndexPath(1, 0)));
         EXPECT_TRUE(cell);
         std::vector<std::string> titles;
         if (cell) {
@@ -102,6 +103,56 @@ TEST_F(PlayPageTable, TheGridShowsTheGroupOfSixThatHoldsThePlayingEpisode) {
     EXPECT_EQ(gridTitles(), (std::vector<std::string>{"37", "38", "39", "40"}));
     page->curIndex = 12;
     EXPECT_EQ(gridTitles(), (std::vector<std::string>{"7", "8", "9", "10", "11", "12"}));
+}
+
+// The grid on screen under the video: a tap on one of its buttons marks that episode alone at once, and
+// an episode chosen elsewhere (the next one, a picker's pick) moves the row to its group of six, before any
+// reply to the new episode's requests has come.
+TEST_F(PlayPageTable, TheGridOnScreenFollowsTheEpisodeChosen) {
+    show();
+    holdAlbum(40, 3, 14);
+    table().reloadData();
+    window->layoutIfNeeded();
+    auto shownMarks = [&] {
+        std::vector<long> marked;
+        auto cell = std::dynamic_pointer_cast<QVDetailsTVEpisodeCell>(
+            table().cellForRowAtIndexPath(NSIndexPath(1, 0)));
+        EXPECT_TRUE(cell) << "the grid row is on screen";
+        for (long j = 0; cell && j < cell->useItemNum(); ++j) {
+            const auto& button = (*cell->buttonArray)[static_cast<std::size_t>(j)];
+            auto image = button->backgroundImageForState(UIControlStateNormal);
+            if (image && image->name() == "正在播放三角") {
+                marked.push_back(button->tag);
+            }
+        }
+        return marked;
+    };
+    // The row places its buttons from the main queue.
+    pass(0.1);
+    window->layoutIfNeeded();
+    ASSERT_EQ(shownMarks(), std::vector<long>{14});
+    auto cell =
+        std::dynamic_pointer_cast<QVDetailsTVEpisodeCell>(table().cellForRowAtIndexPath(NSIndexPath(1, 0)));
+    ASSERT_TRUE(cell);
+    std::shared_ptr<UIButton> sixteen;
+    for (const auto& button : *cell->buttonArray) {
+        if (button->tag == 16) {
+            sixteen = button;
+        }
+    }
+    ASSERT_TRUE(sixteen);
+    auto bounds = sixteen->bounds();
+    auto landed = UITouchInjector::tapAt(
+        window, sixteen->convertPointToView({CGRectGetMidX(bounds), CGRectGetMidY(bounds)}, nullptr));
+    ASSERT_EQ(landed, sixteen) << (landed ? landed->className() : "nothing");
+    EXPECT_EQ(page->curIndex, 16);
+    EXPECT_EQ(shownMarks(), std::vector<long>{16});
+
+    page->halfEpisoChoose(20);
+    EXPECT_EQ(gridTitles(), (std::vector<std::string>{"19", "20", "21", "22", "23", "24"}));
+    EXPECT_EQ(shownMarks(), std::vector<long>{20});
+    page->playVideo(27, false);
+    EXPECT_EQ(shownMarks(), std::vector<long>{27});
 }
 
 TEST_F(PlayPageTable, IssueLinesShowThePairThatHoldsThePlayingIssue) {
