@@ -1,6 +1,8 @@
 #include "engine/front/entrance/HlsServer.h"
 
 #include <cmath>
+#include <map>
+#include <sstream>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -8,6 +10,7 @@
 
 #include "engine/channels/base/Authorization.h"
 #include "engine/channels/base/LinkProtection.h"
+#include "engine/channels/base/SourceChannel.h"
 #include "engine/channels/gslb/GslbKwal.h"
 #include "engine/channels/live/LiveChannel.h"
 #include "engine/channels/rtlstream/RtlChannel.h"
@@ -133,6 +136,20 @@ void HlsServer::configure(const json::Value& config) {
     partnerDefault("logic.gslb.kwalTenantId", logic::gslb::GslbKwal::defaultTenantId);
     partnerDefault("logic.gslb.kwalChannelId", logic::gslb::GslbKwal::defaultChannelId);
     partnerDefault("logic.gslb.kwalCredential", logic::gslb::GslbKwal::defaultCredential);
+    // The signing secrets shared with the play service's checks: the engine signature's suffix, and the
+    // live and real-time stream keys ("ID:KEY,ID:KEY" by platform id, and the key of the others).
+    partnerDefault("logic.channel.signatureSuffix", logic::base::SourceChannel::signatureSuffix);
+    partnerDefault("logic.channel.streamDefaultKey", logic::base::StreamKeyTable::settingDefaultKey);
+    if (config.isMember("logic.channel.streamKeys")) {
+        std::map<std::string, std::string> keys;
+        std::istringstream pairs(config["logic.channel.streamKeys"].asString());
+        for (std::string pair; std::getline(pairs, pair, ',');) {
+            const auto colon = pair.find(':');
+            if (colon != std::string::npos && colon > 0 && colon + 1 < pair.size())
+                keys[pair.substr(0, colon)] = pair.substr(colon + 1);
+        }
+        logic::base::StreamKeyTable::settingKeys = std::move(keys);
+    }
 }
 
 bool HlsServer::listen(const std::string& listenAddress, uint32_t& listenPort, bool allowBackup,

@@ -79,6 +79,9 @@ constexpr KeyMapping kMappings[] = {
     {"kwal_tenant_id", "logic.gslb.kwalTenantId"},
     {"kwal_channel_id", "logic.gslb.kwalChannelId"},
     {"kwal_credential", "logic.gslb.kwalCredential"},
+    {"signature_suffix", "logic.channel.signatureSuffix"},
+    {"stream_key", "logic.channel.streamDefaultKey"},
+    {"stream_keys", "logic.channel.streamKeys"},
     {"dcache_enabled", "core.data.cacheEnabled"},
     {"dcache_dir", "core.data.cacheDirectory"},
     {"dcache_capacity", "core.data.cacheDataCapacity"},
@@ -177,7 +180,8 @@ std::string redactStartupText(const std::string& text) {
         // Secrets and credentials are never shown, not even in part.
         const std::string name = pairs[i].substr(0, equals);
         const bool secret = name == "download_meta_secret" || name == "link_secret" ||
-                            name == "kwal_session_key" || name == "kwal_credential";
+                            name == "kwal_session_key" || name == "kwal_credential" ||
+                            name == "signature_suffix" || name == "stream_key" || name == "stream_keys";
         std::string hidden = secret ? std::string("***") : redactAddress(value);
         out += hidden == value ? pairs[i] : pairs[i].substr(0, equals + 1) + hidden;
     }

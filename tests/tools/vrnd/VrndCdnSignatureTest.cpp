@@ -12,6 +12,7 @@
 
 #include "devserver/CdnRoutes.h"
 #include "devserver/DevServer.h"
+#include "devserver/FixtureFile.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
 
@@ -92,6 +93,41 @@ TEST(VrndCdnSignatureTest, SegmentRequestsCarryTheEngineSignature) {
                 << request.query;
         }
     }
+}
+
+// A deployment gives the engine the suffix its play service checks: the key is made with it.
+TEST(VrndCdnSignatureTest, TheSignatureIsMadeWithTheSuffixTheStartValuesGive) {
+    testing_support::TempHome home(false);
+    CdnFolder media(home.path() / "media");
+    DevServer cdn;
+    ASSERT_TRUE(cdn.start(0));
+    testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
+                                       home.path() / "data", "&signature_suffix=deployment-suffix");
+    ASSERT_GT(engine.port, 0);
+    const auto play = engine.get("/play?enc=raw&url=" +
+                                 testing_support::percentEncoded(cdn.baseURL() + "/cdn/media/index.m3u8"));
+    ASSERT_EQ(play.status, 200) << play.body;
+    std::string slice;
+    std::istringstream lines(play.body);
+    for (std::string line; std::getline(lines, line) && slice.empty();) {
+        if (line.rfind("/play/slices/", 0) == 0)
+            slice = line;
+    }
+    ASSERT_FALSE(slice.empty()) << play.body;
+    // The devserver's CDN checks the engine's default suffix, so it refuses this one.
+    EXPECT_NE(engine.get(slice).status, 200);
+    const auto requests = cdn.requestsFor("/cdn/media/seg0.ts");
+    ASSERT_FALSE(requests.empty());
+    for (const auto& request : requests) {
+        std::string text;
+        for (const char* key : {"vrnid", "splatid", "vrn", "vrntm"})
+            text += signedValue(request.query, key) + ",";
+        EXPECT_EQ(signedValue(request.query, "vrnkey"), md5Hex(text + "deployment-suffix")) << request.query;
+    }
+    // The secret never reaches the engine's log.
+    std::ifstream log(home.path() / "data" / "vrn.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(logged.find("deployment-suffix"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "EntranceTestSupport.h"
+#include "engine/channels/base/SourceChannel.h"
 #include "engine/download/HttpManager.h"
 #include "engine/front/common/Base64.h"
 #include "engine/front/common/Md5.h"
@@ -467,6 +468,31 @@ TEST_F(HlsServerTest, AChannelAnswerThatWouldBreakTheHeadIsNotPassedOn) {
         EXPECT_EQ(reply.status, 502) << code;
         EXPECT_EQ(reply.head.find("X-Injected"), std::string::npos) << reply.head;
     }
+}
+
+// The signing secrets shared with the play service come from the start values; pairs without a key or an
+// id are left out, and a start without them keeps what the engine had.
+TEST_F(HlsServerTest, TheSigningSecretsAreSettings) {
+    using logic::base::SourceChannel;
+    using logic::base::StreamKeyTable;
+    const auto suffix = SourceChannel::signatureSuffix;
+    const auto keys = StreamKeyTable::settingKeys;
+    const auto defaultKey = StreamKeyTable::settingDefaultKey;
+    json::Value config(json::objectValue);
+    config["logic.channel.signatureSuffix"] = json::Value("deployment-suffix");
+    config["logic.channel.streamDefaultKey"] = json::Value("other-key");
+    config["logic.channel.streamKeys"] = json::Value("7:seven,:none,8:,9:nine:x");
+    fixture_.onServiceThread([&] {
+        fixture_.server().configure(config);
+        fixture_.server().configure(json::Value(json::objectValue));
+    });
+    EXPECT_EQ(SourceChannel::signatureSuffix, "deployment-suffix");
+    EXPECT_EQ(StreamKeyTable::settingDefaultKey, "other-key");
+    EXPECT_EQ(StreamKeyTable::settingKeys,
+              (std::map<std::string, std::string>{{"7", "seven"}, {"9", "nine:x"}}));
+    SourceChannel::signatureSuffix = suffix;
+    StreamKeyTable::settingKeys = keys;
+    StreamKeyTable::settingDefaultKey = defaultKey;
 }
 
 TEST_F(HlsServerTest, AFullManagerMakesRoomForPlayButNotForSegments) {

@@ -98,6 +98,8 @@ TEST(StartupParamsTest, RedactionHidesTheUserPartOfAddresses) {
         {"link_protect=1&link_secret=s3", "link_protect=1&link_secret=***"},
         {"kwal_session_key=0a1b&kwal_tenant_id=31&kwal_credential=dTpw",
          "kwal_session_key=***&kwal_tenant_id=31&kwal_credential=***"},
+        {"signature_suffix=abc&stream_key=k&stream_keys=7:s",
+         "signature_suffix=***&stream_key=***&stream_keys=***"},
         // Only the names themselves are secrets, not names that begin with them.
         {"link_secrets=1", "link_secrets=1"},
     };
