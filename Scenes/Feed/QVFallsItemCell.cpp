@@ -16,6 +16,21 @@ UILabelPtr feedCellLabel(double fontSize, const std::string& hexColour) {
     return label;
 }
 
+// The subtitle as one line: without its line breaks and without the blanks at its ends.
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        if (c != '\n' && c != '\r') {
+            line += c;
+        }
+    }
+    auto first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return line.substr(first, line.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
 
 QVFallsItemCell::QVFallsItemCell(UITableViewCellStyle style, std::string reuseIdentifier)
@@ -97,10 +112,12 @@ void QVFallsItemCell::fillCell(const QVFeedItem& item, long index) {
         posterView, item.image,
         imageWithName(item.imageType == QVFeedItemImageType::Small ? "default_small" : "default_big"));
     titleLb->setText(item.title);
-    descriptionLb->setText(item.subTitle);
+    descriptionLb->setText(oneLine(item.subTitle));
     subDesc->setText(item.charactersIntro);
     playCountLb->setText(item.playCount);
     categoryLb->setText(item.label);
+    categoryLb->setHidden(item.label.empty());
+    categoryBgImgv->setHidden(item.label.empty());
     episoNumLb->setText(item.mark);
     favorBtn->setSelected(item.isCollected);
     for (const auto& button : {favorBtn, shareBtn, dislikeBtn}) {
@@ -125,13 +142,15 @@ void QVFallsItemCell::layoutSubviews() {
     categoryBgImgv->setFrame(CGRect{poster.origin.x + 5, poster.origin.y,
                                     tagFrame.origin.x + tagFrame.size.width + 3 - (poster.origin.x + 5),
                                     tagFrame.size.height + 2 * (tagFrame.origin.y - poster.origin.y)});
+    // The episode label ends 3 points inside the poster's right edge; its tag, as high as its picture,
+    // is 1.5 points wider on each side and ends 1 point above the poster's bottom.
     auto mark = episoNumLb->frame().size;
-    double markRight = poster.origin.x + poster.size.width - 5;
-    double markBottom = posterBottom - 5;
-    episoNumLb->setFrame(
-        CGRect{markRight - 7 - mark.width, markBottom - 2 - mark.height, mark.width, mark.height});
+    double markX = poster.origin.x + poster.size.width - mark.width - 3;
+    episoNumLb->setFrame(CGRect{markX, kEpisodeLabelTop, mark.width, mark.height});
+    auto markTag = episoNumLbBgView->image();
+    double markTagHeight = markTag && markTag->size().height > 0 ? markTag->size().height : mark.height;
     episoNumLbBgView->setFrame(
-        CGRect{markRight - 14 - mark.width, markBottom - 4 - mark.height, mark.width + 14, mark.height + 4});
+        CGRect{markX - 1.5, posterBottom - markTagHeight - 1, mark.width + 3, markTagHeight});
     titleLb->setFrame(CGRect{poster.origin.x, posterBottom + 10, width - 74 - poster.origin.x, 17});
     double descriptionHeight = descriptionLb->sizeThatFits(CGSize{width, 1000}).height;
     descriptionLb->setFrame(

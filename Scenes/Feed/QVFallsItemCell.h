@@ -25,6 +25,7 @@ class QVFallsItemCell : public UITableViewCell {
     static constexpr double kPosterInset = 10;
     static constexpr double kPosterHeight = 200;
     static constexpr double kBelowPoster = 104;
+    static constexpr double kEpisodeLabelTop = 195;
 
     explicit QVFallsItemCell(UITableViewCellStyle style = UITableViewCellStyle::Default,
                              std::string reuseIdentifier = {});

@@ -8,6 +8,7 @@
 #include "Scenes/Player/Views/QVPlayerNeterrorView.h"
 #include "Scenes/Player/Views/QVPlayerReplayView.h"
 #include "Scenes/Player/Views/QVPlayerTimeoutView.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINib.h"
 #include "platform/uikit/layout/MASConstraint.h"
 
@@ -143,6 +144,10 @@ void QVPlayerViewController::showWarningView() {
 }
 
 void QVPlayerViewController::showReplayView() {
+    // A replay view on screen is left as it is.
+    if (playerReplayView && playerReplayView->superview()) {
+        return;
+    }
     std::shared_ptr<UIControl> back;
     if (!playerReplayView) {
         playerReplayView = loadOverlay<QVPlayerReplayView>(QVPlayerReplayView::kNibName, "playerReplayView",
@@ -160,4 +165,14 @@ void QVPlayerViewController::showReplayView() {
         }
     }
     showOverPlayer(playerReplayView, back);
+    if (!playerReplayView || !playerReplayView->superview()) {
+        return;
+    }
+    // The cover's own back button serves the full size only; at half size the page's back button is there.
+    if (auto top = playerReplayView->topView.lock()) {
+        auto orientation = UIApplication::sharedApplication().statusBarOrientation;
+        top->setHidden(orientation != UIInterfaceOrientation::LandscapeLeft &&
+                       orientation != UIInterfaceOrientation::LandscapeRight);
+    }
+    UIApplication::sharedApplication().statusBarHidden = true;
 }

@@ -449,6 +449,62 @@ TEST_F(FeedPage, ACardShowsItsPosterOnceTheLoaderBroughtIt) {
     EXPECT_EQ(cell->posterView->image()->pixelHeight(), 320);
 }
 
+// What the cards the table lays out show of their card: the subtitle on one line, the tag only for a
+// card with a label, and the episode label at the poster's lower right corner on its tag picture.
+TEST_F(FeedPage, CardsShowTheirSubtitleOnOneLineAndTheirTagOnlyWithALabel) {
+    auto items = nlohmann::json::array();
+    items.push_back({{"id", "c0"},
+                     {"title", "有标签"},
+                     {"sub_title", "  第一行\r\n第二行\t "},
+                     {"label", "独播"},
+                     {"mark", "第130集"}});
+    items.push_back(
+        {{"id", "c1"}, {"title", "无标签"}, {"sub_title", "一行"}, {"label", ""}, {"mark", "HD"}});
+    reply("/tovik/rec",
+          nlohmann::json{{"status", "200"}, {"reid", "r"}, {"bucket", "b"}, {"items", items}}.dump());
+    auto page = loadedPage();
+    page->view()->setFrame(CGRect{0, 0, 375, 667});
+    page->view()->layoutIfNeeded();
+    page->tableView->layoutIfNeeded();
+    auto cellOf = [&](long section) {
+        auto cell = std::dynamic_pointer_cast<QVFallsItemCell>(
+            page->tableView->cellForRowAtIndexPath(NSIndexPath(section, 0)));
+        if (cell) {
+            cell->layoutIfNeeded();
+        }
+        return cell;
+    };
+    auto tagged = cellOf(0);
+    auto plain = cellOf(1);
+    ASSERT_NE(tagged, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(tagged->albumID, "c0");
+    ASSERT_EQ(plain->albumID, "c1");
+
+    EXPECT_EQ(tagged->descriptionLb->text(), "第一行第二行");
+    EXPECT_EQ(plain->descriptionLb->text(), "一行");
+
+    EXPECT_FALSE(tagged->categoryLb->isHidden());
+    EXPECT_FALSE(tagged->categoryBgImgv->isHidden());
+    EXPECT_EQ(tagged->categoryLb->frame().origin.x, 17);
+    EXPECT_EQ(tagged->categoryLb->frame().origin.y, 11);
+    EXPECT_TRUE(plain->categoryLb->isHidden());
+    EXPECT_TRUE(plain->categoryBgImgv->isHidden());
+
+    for (const auto& cell : {tagged, plain}) {
+        auto poster = cell->posterView->frame();
+        auto mark = cell->episoNumLb->frame();
+        auto tag = cell->episoNumLbBgView->frame();
+        SCOPED_TRACE(cell->albumID);
+        EXPECT_GT(mark.size.width, 0);
+        EXPECT_DOUBLE_EQ(mark.origin.x + mark.size.width, poster.origin.x + poster.size.width - 3);
+        EXPECT_EQ(mark.origin.y, 195);
+        EXPECT_DOUBLE_EQ(tag.size.width, mark.size.width + 3);
+        EXPECT_DOUBLE_EQ(tag.origin.x, mark.origin.x - 1.5);
+        EXPECT_DOUBLE_EQ(tag.origin.y + tag.size.height, poster.origin.y + poster.size.height - 1);
+    }
+}
+
 TEST_F(FeedPage, TappingTheMarkerReloadsTheFirstPage) {
     auto page = loadedPage();
     reply("/tovik/rec", feedReply("n", 2));

@@ -14,6 +14,7 @@
 #include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVHttpserverStart.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
+#include "Scenes/Player/Views/QVPlayerReplayView.h"
 #include "Scenes/Player/Views/QVPlayerTopView.h"
 #include "Scenes/Stat/QVStatManager.h"
 #include "Scenes/VideoDetail/QVBottomFunctionView.h"
@@ -695,6 +696,47 @@ TEST_F(DownloadedEpisodes, NextEpisodeOfAnAlbumFromTheDownloadsPlaysTheNextCopyO
         }
         EXPECT_EQ(screen->topView->titleLabel->text(), c.title) << c.playing;
     }
+}
+
+// The half-size page plays the album's last episode from its downloaded copy to the end: the replay view
+// covers the video without its own top bar (the page's back button is there already), and the status bar
+// goes.
+TEST_F(DownloadedEpisodes, TheLastEpisodeEndsUnderTheReplayViewWithoutItsTopBarAtHalfSize) {
+    GlobalSingleton::shared()->setNetworkStatusValue(NotReachable);
+    // From its start: no position kept by an earlier play of the album.
+    auto context = CoreDataStack::defaultContext();
+    context->truncateAll<HistoryItem>();
+    ASSERT_TRUE(context->saveAndWait());
+    queue().allItems = {finished("orvu12_v3", "12")};
+    loadedScreen();
+    RunLoop::main().runUntilIdle();
+    screen->curIndex = 12;
+    auto& app = UIApplication::sharedApplication();
+    ASSERT_FALSE(app.statusBarHidden);
+    ASSERT_EQ(app.statusBarOrientation, UIInterfaceOrientation::Portrait);
+    screen->updateDownloadLocal();
+    screen->goForLocalVideo("12");
+    ASSERT_TRUE(playerGetsCopy("orvu12_v3"));
+    const auto& player = screen->player;
+    ASSERT_TRUE(waitFor([&] {
+        return player->state() == OvPlayer::kStatePlaying && player->duration() > 0 &&
+               player->timeBuffered() >= player->duration() - 1e-3;
+    })) << "state "
+        << player->state();
+    auto covered = [&] { return screen->playerReplayView && screen->playerReplayView->superview(); };
+    // One second of the main loop's clock at a time, each once the player plays again.
+    for (int second = 0; second < 20 && !covered(); ++second) {
+        waitFor([&] { return covered() || player->state() != OvPlayer::kStateLoading; });
+        RunLoop::main().advance(1);
+    }
+    ASSERT_TRUE(covered()) << "state " << player->state() << " at " << player->timePlayed() << " of "
+                           << player->duration() << " episode " << screen->curIndex << " cover "
+                           << (screen->currentErrorView ? screen->currentErrorView->className() : "none");
+    EXPECT_EQ(screen->currentErrorView, screen->playerReplayView);
+    auto top = screen->playerReplayView->topView.lock();
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(top->isHidden());
+    EXPECT_TRUE(app.statusBarHidden);
 }
 
 TEST_F(DownloadedEpisodes, FirstAlbumReplySetsTheDownloadImagesByItsFlag) {
