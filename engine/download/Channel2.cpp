@@ -197,6 +197,16 @@ void Channel2::setSource(const std::string& address) {
     openParams["url"] = json::Value(address);
 }
 
+void Channel2::askNextRange() {
+    sink_->close();
+    ++restarts_;
+    std::weak_ptr<Channel2> weak = self();
+    boost::asio::post(manager_.ioService(), [weak] {
+        if (auto self = weak.lock())
+            self->startData();
+    });
+}
+
 void Channel2::startData() {
     sink_->close();
     if (pausedByAction_ || state_ != kStateStarted || dataUrl_.empty())
@@ -367,13 +377,7 @@ void Channel2::onHttpData(HttpClient* client) {
         client_->logResult("cancel");
         client_->close(true);
         client_.reset();
-        sink_->close();
-        ++restarts_;
-        std::weak_ptr<Channel2> weak = self();
-        boost::asio::post(manager_.ioService(), [weak] {
-            if (auto self = weak.lock())
-                self->startData();
-        });
+        askNextRange();
         return;
     }
     if (sink_->backlog() >= kWriteBacklog) {
@@ -461,13 +465,7 @@ void Channel2::onHttpComplete(HttpClient* client) {
                 return;
             }
             // The range asked for came whole: the next one follows, on the same client.
-            sink_->close();
-            ++restarts_;
-            std::weak_ptr<Channel2> weak = self();
-            boost::asio::post(manager_.ioService(), [weak] {
-                if (auto self = weak.lock())
-                    self->startData();
-            });
+            askNextRange();
             return;
         }
         finish(0, "OK");

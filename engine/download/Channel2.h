@@ -79,6 +79,8 @@ class Channel2 final : public logic::base::SourceChannel, public DownloadTask, p
     // False, with the task failed, when `take` more bytes of a body without a size may not be written.
     bool unsizedFits(int64_t take);
     void startData();
+    // Closes the file's current write and asks for the next range on the loop's next turn.
+    void askNextRange();
     // The transfer, once the writer has opened the file (`error` 0) or failed to.
     void beginData(int error);
     void stopData();

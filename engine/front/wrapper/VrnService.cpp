@@ -47,18 +47,7 @@ std::string adopt(char* text) {
 // A value of the start text: the engine splits that text at "&" and "=" and percent-decodes each value,
 // so every byte that would change the value on the way is escaped. Paths stay readable.
 std::string startValue(const std::string& value) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    for (unsigned char byte : value) {
-        if (std::isalnum(byte) || std::strchr("-._~/:", byte) != nullptr) {
-            escaped += static_cast<char>(byte);
-        } else {
-            escaped += '%';
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 0x0F];
-        }
-    }
-    return escaped;
+    return vrnEscapeUrl(value, "/:");
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {

@@ -1,17 +1,18 @@
 #include "engine/front/wrapper/VrnUrl.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/foundation/Base64.h"
 #include "platform/net/DeviceInfo.h"
 
-std::string vrnEscapeUrl(const std::string& text) {
+std::string vrnEscapeUrl(const std::string& text, const char* alsoPlain) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
         bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                     c == '_' || c == '.' || c == '~';
+                     c == '_' || c == '.' || c == '~' || (c != 0 && std::strchr(alsoPlain, c) != nullptr);
         if (plain) {
             out += static_cast<char>(c);
         } else {

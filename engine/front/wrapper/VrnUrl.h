@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
-// Percent-escapes every byte of the UTF-8 text outside ASCII letters, digits and "-_.~".
-std::string vrnEscapeUrl(const std::string& text);
+// Percent-escapes every byte of the UTF-8 text outside ASCII letters, digits, "-_.~" and the bytes of
+// `alsoPlain`.
+std::string vrnEscapeUrl(const std::string& text, const char* alsoPlain = "");
 // Standard base64 without line breaks; empty for the empty text.
 std::string vrnBase64Text(const std::string& text);
 
