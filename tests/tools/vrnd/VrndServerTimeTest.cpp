@@ -25,6 +25,22 @@ int64_t deviceTime() {
     return static_cast<int64_t>(std::time(nullptr));
 }
 
+// The devserver answers the time service with `serverTime`, and the GSLB query with a vod of one segment.
+void serveTimeAndOneSegmentVod(DevServer& server, int64_t serverTime) {
+    const std::string base = server.baseURL();
+    DevServer::Override time;
+    time.body = "{\"stime\":" + std::to_string(serverTime) + "}";
+    server.setOverride("/time", time);
+    DevServer::Override playlist;
+    playlist.body =
+        "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.000,\n" + base + "/vod/seg0.ts\n#EXT-X-ENDLIST\n";
+    playlist.contentType = "application/vnd.apple.mpegurl";
+    server.setOverride("/vod/index.m3u8", playlist);
+    DevServer::Override gslb;
+    gslb.body = "{\"ercode\":0,\"location\":\"" + base + "/vod/index.m3u8\"}";
+    server.setOverride("/gslb", gslb);
+}
+
 // The value of `name` in a query as sent; empty when absent.
 std::string queryValue(const std::string& query, const std::string& name) {
     const std::string key = name + "=";
@@ -52,17 +68,7 @@ TEST(VrndServerTimeTest, TheGslbRequestCarriesTheTimeServicesClock) {
         DevServer server;
         ASSERT_TRUE(server.start(0));
         const std::string base = server.baseURL();
-        DevServer::Override time;
-        time.body = "{\"stime\":" + std::to_string(deviceTime() + c.ahead) + "}";
-        server.setOverride("/time", time);
-        DevServer::Override playlist;
-        playlist.body =
-            "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.000,\n" + base + "/vod/seg0.ts\n#EXT-X-ENDLIST\n";
-        playlist.contentType = "application/vnd.apple.mpegurl";
-        server.setOverride("/vod/index.m3u8", playlist);
-        DevServer::Override gslb;
-        gslb.body = "{\"ercode\":0,\"location\":\"" + base + "/vod/index.m3u8\"}";
-        server.setOverride("/gslb", gslb);
+        serveTimeAndOneSegmentVod(server, deviceTime() + c.ahead);
 
         testing_support::TempHome home(false);
         // The closed port 9 answers nothing: the engine's node pool stays quiet.
@@ -154,17 +160,7 @@ TEST(VrndServerTimeTest, ADeploymentThatProtectsLinksStampsTheGslbRequestWithThe
         DevServer server;
         ASSERT_TRUE(server.start(0));
         const std::string base = server.baseURL();
-        DevServer::Override time;
-        time.body = "{\"stime\":" + std::to_string(deviceTime() + kHour) + "}";
-        server.setOverride("/time", time);
-        DevServer::Override playlist;
-        playlist.body =
-            "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.000,\n" + base + "/vod/seg0.ts\n#EXT-X-ENDLIST\n";
-        playlist.contentType = "application/vnd.apple.mpegurl";
-        server.setOverride("/vod/index.m3u8", playlist);
-        DevServer::Override gslb;
-        gslb.body = "{\"ercode\":0,\"location\":\"" + base + "/vod/index.m3u8\"}";
-        server.setOverride("/gslb", gslb);
+        serveTimeAndOneSegmentVod(server, deviceTime() + kHour);
 
         testing_support::TempHome home(false);
         testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1", home.path(),
