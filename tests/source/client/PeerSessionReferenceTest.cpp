@@ -52,6 +52,11 @@ struct StackDevice : rtmfplib_client::net_status_event {
     ~StackDevice() override {
         for (auto* s : streams)
             s->release();
+        // The streams peers opened to this device are its own to release too.
+        for (auto* s : opened) {
+            if (std::find(streams.begin(), streams.end(), s) == streams.end())
+                s->release();
+        }
         if (listener != nullptr)
             listener->release();
         connection->set_listener(nullptr);
