@@ -20,9 +20,10 @@ class PalvuePictures {
     // Writes NAME.png of the key window now; false with `reason` set when it cannot.
     bool writeNamed(const std::string& name, int line, const std::string& command, std::string& reason);
     // After a step: once no screen is coming or going (waiting up to kSettleSeconds of run-loop time), a
-    // picture when the window shows something else than in the last one.
+    // picture when the window shows something else than in the last one. A slide lasts a third of a
+    // second; a sanitized build on a loaded machine took more than two to end one.
     void afterStep(int line, const std::string& command);
-    static constexpr double kSettleSeconds = 2;
+    static constexpr double kSettleSeconds = 10;
 
   private:
     bool write(const std::string& file, int line, const std::string& command, bool onlyWhenChanged,
