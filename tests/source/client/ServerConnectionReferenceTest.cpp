@@ -39,6 +39,16 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << c.serverOption;
 }
 
+// A stack bound to the loopback addresses only.
+rtmfpstack* loopbackStack() {
+    impl::stack_settings settings;
+    settings.bind_address_v4 = "127.0.0.1";
+    settings.bind_address_v6 = "::1";
+    uint32_t version = 1, generation = 1;
+    int32_t kind = 0;
+    return make_rtmfpstack(&version, &generation, &kind, &settings);
+}
+
 class RtmfpServerConnectionFailure : public testing::TestWithParam<Case> {};
 
 TEST_P(RtmfpServerConnectionFailure, IsReportedOnceInsteadOfConnectingForever) {
@@ -47,12 +57,7 @@ TEST_P(RtmfpServerConnectionFailure, IsReportedOnceInsteadOfConnectingForever) {
     ReferencePeer server({"--rounds", "4000", "--seconds", "60", GetParam().serverOption});
     int port = server.port();
     ASSERT_GT(port, 0);
-    impl::stack_settings settings;
-    settings.bind_address_v4 = "127.0.0.1";
-    settings.bind_address_v6 = "::1";
-    uint32_t version = 1, generation = 1;
-    int32_t kind = 0;
-    rtmfpstack* stack = make_rtmfpstack(&version, &generation, &kind, &settings);
+    rtmfpstack* stack = loopbackStack();
     ASSERT_NE(stack, nullptr);
     Outcomes outcomes;
     auto* connection = static_cast<rtmfplib_client::server_connection_impl*>(
@@ -91,12 +96,7 @@ TEST(RtmfpServerConnectionAnnouncement, CarriesTheLocalPortOfTheServerSession) {
     ReferencePeer server({"--rounds", "4000", "--seconds", "60"});
     int port = server.port();
     ASSERT_GT(port, 0);
-    impl::stack_settings settings;
-    settings.bind_address_v4 = "127.0.0.1";
-    settings.bind_address_v6 = "::1";
-    uint32_t version = 1, generation = 1;
-    int32_t kind = 0;
-    rtmfpstack* stack = make_rtmfpstack(&version, &generation, &kind, &settings);
+    rtmfpstack* stack = loopbackStack();
     ASSERT_NE(stack, nullptr);
     Outcomes outcomes;
     auto* connection = rtmfplib_client::create_server_connection(stack);
