@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,7 @@
 #include "Scenes/History/QVHistoryServerRows.h"
 #include "platform/coredata/CoreDataStack.h"
 #include "platform/coredata/ManagedObjectContext.h"
+#include "platform/foundation/DispatchQueue.h"
 
 namespace {
 
@@ -257,9 +259,15 @@ void QVHistoryController1::sendSyncRequest(const std::vector<std::shared_ptr<QVH
         data.push_back(std::move(entry));
     }
     if (syncRequest) {
-        // The replaced request's handler hears the cancellation; it must not count as the server's answer.
+        // The replaced request's cancellation must not count as the server's answer: its caller hears
+        // that the records did not reach the server, so that a delete comes back rather than being lost.
         syncRequest->completedHandler = nullptr;
         syncRequest->cancelRequest();
+        syncRequest.reset();
+        // Heard on the main queue's next turn, so that what it starts does not run inside this request.
+        if (auto replaced = std::exchange(syncCompletion, nullptr)) {
+            DispatchQueue::main().async([replaced = std::move(replaced)] { replaced(false); });
+        }
     }
     auto request = std::make_shared<QVPostBaseRequest>();
     const auto& hosts = TovikAPI::sharedInstance()._hosts;
@@ -272,7 +280,11 @@ void QVHistoryController1::sendSyncRequest(const std::vector<std::shared_ptr<QVH
     }
     body["data"] = std::move(data);
     request->postData = std::move(body);
-    request->startRequest([completion](const std::any& model, std::shared_ptr<Error> error) {
+    std::weak_ptr<QVHistoryController1> weak = shared();
+    std::weak_ptr<QVPostBaseRequest> sent = request;
+    syncCompletion = std::move(completion);
+    syncRequest = request;
+    request->startRequest([weak, sent](const std::any& model, std::shared_ptr<Error> error) {
         auto code = error ? std::nullopt : historyReplyCode(model);
         // No answer counts as a refusal: a delete must not be lost on one side only.
         bool accepted = code && handleResponseCode(*code);
@@ -280,11 +292,15 @@ void QVHistoryController1::sendSyncRequest(const std::vector<std::shared_ptr<QVH
             QVLogger::error([] { return std::optional<std::string>("sync to remote failured"); }, __func__,
                             __FILE__, __LINE__);
         }
-        if (completion) {
-            completion(accepted);
+        auto self = weak.lock();
+        if (!self || self->syncRequest != sent.lock()) {
+            return;
+        }
+        self->syncRequest.reset();
+        if (auto done = std::exchange(self->syncCompletion, nullptr)) {
+            done(accepted);
         }
     });
-    syncRequest = request;
 }
 
 void QVHistoryController1::markSynced(const std::vector<std::shared_ptr<QVHistoryItem>>& items,

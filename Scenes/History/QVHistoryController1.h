@@ -102,5 +102,8 @@ class QVHistoryController1 : public QVEditableViewControllerDelegate {
 
     std::shared_ptr<QVSingleHistoryRequest> addRequest;
     std::shared_ptr<QVPostBaseRequest> syncRequest;
+    // What the pending sync tells its caller; a request that replaces it tells it first that its records
+    // did not reach the server.
+    std::function<void(bool accepted)> syncCompletion;
     std::shared_ptr<QVGetBaseRequest> listRequest;
 };

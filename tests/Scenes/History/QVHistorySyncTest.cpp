@@ -205,6 +205,28 @@ TEST_F(HistorySyncTest, ARefusedDeleteOfAnAlbumPlayedMeanwhileLeavesOneRow) {
     ASSERT_EQ(context->findAll<HistoryItem>().size(), 1u);
 }
 
+// A delete whose request a later sync replaces never reaches the server: it is told so, and its row
+// comes back, while the later sync goes out and is answered.
+TEST_F(HistorySyncTest, ADeleteReplacedByALaterSyncComesBack) {
+    syncLogIn(7);
+    auto deleted = syncRecord("a1", "v1");
+    auto kept = syncRecord("a2", "v2");
+    history->addItemsToDB({deleted, kept});
+    DevServer::Override slow;
+    slow.body = R"({"code":"0"})";
+    slow.delaySeconds = 0.5;
+    server().setOverride("/tovik/batchplayrecord", slow);
+    std::optional<bool> deleteResult;
+    std::optional<bool> uploadResult;
+    history->removeHistoryItems({deleted}, [&](bool accepted) { deleteResult = accepted; });
+    history->saveHistoryItemsToRemote({kept}, [&](bool accepted) { uploadResult = accepted; });
+    ASSERT_TRUE(detail_test::runMainLoopUntil([&] { return deleteResult && uploadResult; }));
+    EXPECT_EQ(deleteResult, false);
+    EXPECT_EQ(uploadResult, true);
+    EXPECT_TRUE(history->historyItemWith("v1_a1"));
+    EXPECT_TRUE(history->historyItemWith("v2_a2"));
+}
+
 TEST_F(HistorySyncTest, DeleteLoggedOutStaysLocal) {
     auto album = syncRecord("a1", "v1");
     history->addItemsToDB({album});
