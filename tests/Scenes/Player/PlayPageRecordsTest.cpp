@@ -87,18 +87,6 @@ class PlayPageRecords : public player_test::PlayPageTestBase {
     }
     static DevServer& server() { return detail_test::server(); }
     static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 120); }
-    // The collectors receive on threads of their own and tell the main loop nothing: the loop turns in
-    // short slices while the condition is looked at.
-    static bool collectorWaitFor(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            RunLoop::main().runFor(0.02);
-        }
-        return true;
-    }
 
     // Opens the play page on the first episode of the album `aid`, as a screen opens it, in a session of the
     // tracker of its own.
@@ -200,10 +188,12 @@ TEST_F(PlayPageRecords, EachSequenceOfStatesSendsTheRecordsOfItsPlayInOrder) {
             ASSERT_TRUE(waitFor([&] { return QVStatManager::defaultStat().bufferTimes == 2; }));
             ASSERT_TRUE(waitFor([&] { return pageSaw(OvPlayer::kStatePlaying); }));
         }
-        ASSERT_TRUE(collectorWaitFor([&] { return trackerWords().size() >= c.words.size(); }))
-            << trackerWords().size();
-        ASSERT_TRUE(collectorWaitFor([&] { return statisticsHostWords().size() >= c.words.size(); }))
-            << statisticsHostWords().size();
+        ASSERT_TRUE(detail_test::runMainLoopInSlicesUntil([&] {
+            return trackerWords().size() >= c.words.size();
+        })) << trackerWords().size();
+        ASSERT_TRUE(detail_test::runMainLoopInSlicesUntil([&] {
+            return statisticsHostWords().size() >= c.words.size();
+        })) << statisticsHostWords().size();
         EXPECT_EQ(trackerWords(), c.words);
         auto received = statisticsHostWords();
         auto expected = c.words;

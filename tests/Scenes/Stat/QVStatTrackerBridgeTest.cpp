@@ -35,21 +35,7 @@ using detail_test::runMainLoopUntil;
 using detail_test::server;
 
 constexpr int kBridgeAppWireType = 4;
-constexpr double kBridgeDeadlineSeconds = 120;
 constexpr int kBridgePlayWireType = 6;
-
-// The collector receives on its own thread and tells the main loop nothing, so the loop is turned in short
-// slices while the condition is looked at.
-bool bridgeWaitFor(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kBridgeDeadlineSeconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        RunLoop::main().runFor(0.02);
-    }
-    return true;
-}
 
 // Logs in by SMS code against the devserver's user service and stores the session as the login pages do.
 QVUserinfoModel bridgeLogIn(const std::string& phone) {
@@ -114,7 +100,7 @@ class StatTrackerBridge : public ::testing::Test {
     // records made before the test (kept while no collector listened) do not count.
     msg::AppRequest appRecord(size_t skip = 0) {
         msg::AppRequest found;
-        EXPECT_TRUE(bridgeWaitFor([&] {
+        EXPECT_TRUE(detail_test::runMainLoopInSlicesUntil([&] {
             size_t seen = 0;
             for (const auto& [type, payload] : server().trackerFrames()) {
                 msg::AppRequest record;
@@ -134,7 +120,7 @@ class StatTrackerBridge : public ::testing::Test {
     // Waits for the play reports of the video `vid`, in arrival order, until there are `count`.
     std::vector<msg::PlayRequest> playReports(const std::string& vid, size_t count) {
         std::vector<msg::PlayRequest> reports;
-        EXPECT_TRUE(bridgeWaitFor([&] {
+        EXPECT_TRUE(detail_test::runMainLoopInSlicesUntil([&] {
             reports.clear();
             for (const auto& [type, payload] : server().trackerFrames()) {
                 msg::PlayRequest report;

@@ -99,18 +99,6 @@ class StatPlayOnTheWire : public player_test::PlayPageTestBase {
     }
     static DevServer& server() { return detail_test::server(); }
     static bool waitFor(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, 120); }
-    // The tracker's collector receives on its own thread and tells the main loop nothing, so the loop is
-    // turned in short slices while the condition is looked at.
-    static bool collectorWaitFor(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            RunLoop::main().runFor(0.02);
-        }
-        return true;
-    }
 
     // The dispatches the statistics server receives, as the screens handed them over.
     static std::vector<QVStatRecord> serverDispatches() {
@@ -319,13 +307,16 @@ TEST_F(StatPlayOnTheWire, EveryTrackerEventOfAPlayIsOneReportOfItsSession) {
         }
         return reports;
     };
-    ASSERT_TRUE(collectorWaitFor([&] { return sessionReports().size() >= events.size(); }))
-        << sessionReports().size() << " of " << events.size();
+    ASSERT_TRUE(detail_test::runMainLoopInSlicesUntil([&] {
+        return sessionReports().size() >= events.size();
+    })) << sessionReports().size()
+        << " of " << events.size();
     // The tracker sends in the order reported: once an app record made after the play has arrived, every
     // report of the play has, and none is left to come.
     auto appRecords = frames(kWireTrackerAppType).size();
     QVStatManager::defaultStat().sendStat({}, QVStatManager::kRecordTrackerApp, true);
-    ASSERT_TRUE(collectorWaitFor([&] { return frames(kWireTrackerAppType).size() > appRecords; }));
+    ASSERT_TRUE(detail_test::runMainLoopInSlicesUntil(
+        [&] { return frames(kWireTrackerAppType).size() > appRecords; }));
     auto reports = sessionReports();
     ASSERT_EQ(reports.size(), events.size());
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <any>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -145,6 +146,17 @@ void useDetailBundle() {
 
 bool runMainLoopUntil(const std::function<bool()>& done) {
     return RunLoop::main().runUntil(done, 60);
+}
+
+bool runMainLoopInSlicesUntil(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        RunLoop::main().runFor(0.02);
+    }
+    return true;
 }
 
 void openSession(const std::string& token, std::int64_t uid) {

@@ -26,6 +26,9 @@ void answer(const std::string& path, const std::string& body);
 void useDetailBundle();
 // Runs the main loop until `done` holds (false after a minute).
 bool runMainLoopUntil(const std::function<bool()>& done);
+// Runs the main loop in short slices until `done` holds (false after two minutes): for what changes on
+// threads of its own, such as a collector receiving, which tell the loop nothing.
+bool runMainLoopInSlicesUntil(const std::function<bool()>& done);
 // Runs what the main queue holds now.
 void drainMainQueue();
 // Makes `token` a session of user `uid` at the devserver's user service, as a login would.

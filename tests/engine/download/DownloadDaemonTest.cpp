@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/front/json/Value.h"
+#include "tests/engine/download/DownloadStateEntry.h"
 #include "tests/support/DripServer.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
@@ -446,13 +447,7 @@ TEST_F(DownloadDaemonTest, ResumesAQueueWhoseIndexHasNoPieceRecords) {
     index["meta"]["p2pGroupId"] = json::Value("");
     index["meta"]["segments"] = segments;
     testing_support::writeFile(item / "download.index", index.toFastString());
-    json::Value element(json::objectValue);
-    element["id"] = element["taskid"] = element["name"] = element["filename"] = json::Value("older");
-    element["state"] = json::Value(1);
-    element["url"] = json::Value(cdn.baseURL() + "/index.m3u8");
-    element["filepath"] = element["filepath_tmp"] = json::Value(item.string());
-    element["downloadtype"] = json::Value(1);
-    element["mediatype"] = json::Value("m3u8");
+    json::Value element = download_testing::hlsTaskEntry("older", cdn.baseURL() + "/index.m3u8", item);
     element["size"] = json::Value(6 * segmentBytes);
     element["finishedSize"] = json::Value(4 * segmentBytes);
     json::Value state(json::objectValue);

@@ -19,6 +19,7 @@
 #include "engine/front/json/Value.h"
 #include "engine/transport/Enviroment.h"
 #include "tests/engine/channels/QuietLoopback.h"
+#include "tests/engine/download/DownloadStateEntry.h"
 #include "tests/support/IoLoop.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
@@ -148,13 +149,7 @@ TEST_P(DownloadIndexTest, ARestoredTaskKeepsOrDropsWhatItsFolderHolds) {
     index["meta"]["segments"] = records;
     if (wanted.writeIndex)
         testing_support::writeFile(item / "download.index", index.toFastString());
-    json::Value element(json::objectValue);
-    element["id"] = element["taskid"] = element["name"] = element["filename"] = json::Value("t1");
-    element["state"] = json::Value(1);
-    element["url"] = json::Value(cdn.baseURL() + "/index.m3u8");
-    element["filepath"] = element["filepath_tmp"] = json::Value(item.string());
-    element["downloadtype"] = json::Value(1);
-    element["mediatype"] = json::Value("m3u8");
+    json::Value element = download_testing::hlsTaskEntry("t1", cdn.baseURL() + "/index.m3u8", item);
     json::Value state(json::objectValue);
     state["items"].append(element);
     testing_support::writeFile(fs::path(enviroment_.dataDirectory) / "vrn-download-states.json",

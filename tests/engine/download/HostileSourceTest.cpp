@@ -99,6 +99,16 @@ class HostileSourceTest : public ::testing::Test {
         testing_support::writeFile(cdnRoot() / "seg.ts", segment_);
     }
     void startCdn() { ASSERT_TRUE(cdn_.start(cdnRoot())); }
+    // The CDN serves "long.m3u8", a vod of kSegments one-second segments.
+    static constexpr int kSegments = 49000;
+    void serveLongPlaylist() {
+        std::string playlist =
+            "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+        for (int i = 0; i < kSegments; ++i)
+            playlist += "#EXTINF:1.000,\nseg.ts?n=" + std::to_string(i) + "\n";
+        testing_support::writeFile(cdnRoot() / "long.m3u8", playlist + "#EXT-X-ENDLIST\n");
+        startCdn();
+    }
     fs::path cdnRoot() const { return home_.path() / "cdn"; }
     fs::path downloadRoot() const { return home_.path() / "downloads"; }
     fs::path dataDir() const { return home_.path() / "data"; }
@@ -168,12 +178,7 @@ TEST_F(HostileSourceTest, MediaWhereTheSchedulingAnswerBelongsFailsTheTaskWithin
 // A playlist of 49,000 segments, downloaded and played at once: the loop that answers the local API
 // is never held long by reading it, building its local playlists or storing the task's index.
 TEST_F(HostileSourceTest, AHugePlaylistNeverHoldsTheLocalApi) {
-    constexpr int kSegments = 49000;
-    std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
-    for (int i = 0; i < kSegments; ++i)
-        playlist += "#EXTINF:1.000,\nseg.ts?n=" + std::to_string(i) + "\n";
-    testing_support::writeFile(cdnRoot() / "long.m3u8", playlist + "#EXT-X-ENDLIST\n");
-    startCdn();
+    serveLongPlaylist();
     // A queue started by hand, so that the play does not suspend the download.
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params() + "&auto_download=0");
     ASSERT_GT(engine.port, 0);
@@ -208,12 +213,7 @@ TEST_F(HostileSourceTest, AHugePlaylistNeverHoldsTheLocalApi) {
 // Closing a channel of 49,000 segments, once played and while its playlist is still being read (the
 // read abandoned), never holds the loop that answers the local API: the model goes off the loop.
 TEST_F(HostileSourceTest, ClosingAHugeChannelOrAbandoningItsReadNeverHoldsTheLocalApi) {
-    constexpr int kSegments = 49000;
-    std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
-    for (int i = 0; i < kSegments; ++i)
-        playlist += "#EXTINF:1.000,\nseg.ts?n=" + std::to_string(i) + "\n";
-    testing_support::writeFile(cdnRoot() / "long.m3u8", playlist + "#EXT-X-ENDLIST\n");
-    startCdn();
+    serveLongPlaylist();
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
     ASSERT_GT(engine.port, 0);
     const std::string source = percentEncoded(cdn_.baseURL() + "/long.m3u8");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/front/json/Value.h"
+#include "tests/engine/download/DownloadStateEntry.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
@@ -79,13 +80,7 @@ TEST_P(UnsizedIndexTest, AnUnrecordedSegmentFileIsTrustedOnlyWhereThisWriterRena
     index["meta"]["p2pGroupId"] = json::Value("");
     index["meta"]["segments"] = records;
     testing_support::writeFile(item / "download.index", index.toFastString());
-    json::Value element(json::objectValue);
-    element["id"] = element["taskid"] = element["name"] = element["filename"] = json::Value("t1");
-    element["state"] = json::Value(1);
-    element["url"] = json::Value(cdn.baseURL() + "/index.m3u8");
-    element["filepath"] = element["filepath_tmp"] = json::Value(item.string());
-    element["downloadtype"] = json::Value(1);
-    element["mediatype"] = json::Value("m3u8");
+    json::Value element = download_testing::hlsTaskEntry("t1", cdn.baseURL() + "/index.m3u8", item);
     json::Value state(json::objectValue);
     state["items"].append(element);
     const fs::path data = home.path() / "data";
