@@ -276,14 +276,17 @@ TEST_F(LoginPages, ARefusedCodeShowsTheServicesMessageUntilTheCodeIsEdited) {
         const char* name;
         bool expire;
         std::string message;
+        // A number of its own, so that the code read is the one this page asked for, never an earlier one.
+        std::string phone;
     };
-    for (const auto& item : {Case{"wrong", false, "验证码错误"}, Case{"expired", true, "验证码已失效"}}) {
+    for (const auto& item : {Case{"wrong", false, "验证码错误", "13800138101"},
+                             Case{"expired", true, "验证码已失效", "13800138102"}}) {
         auto screen = presentLogin();
-        auto page = openCodePage(screen);
-        ASSERT_TRUE(runMainLoopUntil([&] { return !issuedCode(kPhone).empty(); })) << item.name;
-        auto code = issuedCode(kPhone);
+        auto page = openCodePage(screen, item.phone);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !issuedCode(item.phone).empty(); })) << item.name;
+        auto code = issuedCode(item.phone);
         if (item.expire) {
-            expireCode(kPhone);
+            expireCode(item.phone);
         } else {
             code = code == "000000" ? "111111" : "000000";
         }
