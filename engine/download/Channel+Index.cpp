@@ -376,7 +376,8 @@ bool Channel::saveJson(json::Value& element) {
     element["url"] = json::Value(url);
     element["filepath"] = element["filepath_tmp"] = json::Value(itemDirectory_);
     element["errorCode"] = element["error_code"] = json::Value(errorCode_);
-    element["errorDetails"] = json::Value(errorDetails_);
+    const std::string& converterError = converter_->getErrorDetails();
+    element["errorDetails"] = json::Value(converterError.empty() ? errorDetails_ : converterError);
     const int64_t size = metaData_->dataSize;
     const int64_t totalDuration =
         metaData_->totalDuration > 0 ? metaData_->totalDuration : storedTotalDuration_;

@@ -60,7 +60,8 @@ Channel::Channel(HttpManager& manager, const json::Value& params, const std::str
     : SourceChannel(Download, url, url, downloadServices(manager), manager.listener()),
       manager_(manager),
       restored_(restored),
-      bucket_(std::make_shared<FileBucket>(manager.dataWriter())) {
+      bucket_(std::make_shared<FileBucket>(manager.dataWriter())),
+      converter_(std::make_unique<tools::mp4tool::ListHandler>(this)) {
     context_->playType = "download";
     applyOpenParams(params, manager.enviroment().customContextParams, {});
     bucket_->arrivesWhole = [this](const std::string& key) {
@@ -837,7 +838,18 @@ bool Channel::stop() {
     return true;
 }
 
+void Channel::onConvertEvent(int) {}
+
+void Channel::onConvertComplete(int errorCode) {
+    finishedTime_ = now();
+    errorCode_ = errorCode;
+    state_ = errorCode != 0 ? kStateFailed : kStateFinished;
+    auto self = std::static_pointer_cast<Channel>(shared_from_this());
+    boost::asio::post(ioService(), [self] { self->askManager(); });
+}
+
 void Channel::close() {
+    converter_->stop();
     if (errorCode_ == 0 && !itemDirectory_.empty() && File::exists(itemDirectory_) && keepFiles_)
         saveIndex("close");
     indexReady_ = false;

@@ -13,6 +13,7 @@
 #include "engine/channels/base/SourceChannel.h"
 #include "engine/download/DownloadTask.h"
 #include "engine/front/json/Value.h"
+#include "engine/tools/mp4/ListHandler.h"
 
 namespace logic::download {
 
@@ -23,7 +24,9 @@ class HttpManager;
 // link protection and channel count.
 logic::base::SourceChannel::Services downloadServices(HttpManager& manager);
 
-class Channel : public logic::base::SourceChannel, public DownloadTask {
+class Channel : public logic::base::SourceChannel,
+                public tools::mp4tool::ConvertListener,
+                public DownloadTask {
   public:
     static constexpr int32_t kOpenFileFailed = 51001;
     static constexpr int32_t kProtocolFailed = 51002;
@@ -100,6 +103,12 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     bool writeLocalPlaylist();
 
     void fail(int32_t code, const std::string& details);
+
+    // The item's TS-to-MP4 converter. Nothing in the engine starts a conversion of a download: the channel
+    // only stops it with the task, shows its error text, and takes a conversion's end as the task's.
+    const tools::mp4tool::ListHandler& converter() const { return *converter_; }
+    void onConvertEvent(int event) override;
+    void onConvertComplete(int errorCode) override;
 
     // Whether the playlist gives a segment no size: it is one piece, which one CDN answer brings whole.
     static bool arrivesInOneAnswer(const core::tarnel::MetaSegment& segment);
@@ -191,6 +200,7 @@ class Channel : public logic::base::SourceChannel, public DownloadTask {
     std::set<int64_t> askedOfStable_;
     bool suspended_ = false;
     std::shared_ptr<FileBucket> bucket_;
+    std::unique_ptr<tools::mp4tool::ListHandler> converter_;
     bool indexReady_ = false;
     bool keepFiles_ = true;
     int64_t realTotalSize_ = 0;
