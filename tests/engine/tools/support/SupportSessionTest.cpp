@@ -296,3 +296,21 @@ TEST_F(SupportSessionTest, ALongReportIntervalFromTheConsoleIsKeptWithoutOverflo
     ASSERT_TRUE(testing_support::runIoUntil(io, [&] { return !console.reports.empty(); }));
     EXPECT_EQ(session->getTotalSubmitTimes(), 1);
 }
+
+TEST_F(SupportSessionTest, AnExpiredSessionClosesRightAfterItsFirstReport) {
+    console.reply["action"] = json::Value("createSessionResponse");
+    console.reply["errorCode"] = json::Value(0);
+    console.reply["sessionId"] = json::Value("8");
+    console.reply["reportInterval"] = json::Value(0);
+    console.reply["serverTime"] = json::Value(2000);
+    console.reply["expireTime"] = json::Value(1000);
+
+    auto pending = api.openAsync("contact=di&remarks=late");
+    const auto state = nlohmann::json::parse(answer(pending));
+    EXPECT_EQ(state["errorCode"], 0);
+    EXPECT_EQ(state["reportInterval"], 5) << "an interval of 0 keeps the default";
+    EXPECT_EQ(state["sessionExpireTime"], 1000);
+    ASSERT_TRUE(testing_support::runIoUntil(
+        io, [&] { return session->getErrorCode() == SupportSession::kNoSession; }));
+    EXPECT_EQ(session->getTotalSubmitTimes(), 1) << "the report sent with the answer, and no other";
+}
