@@ -85,6 +85,7 @@ class ORL_VideoPlay {
     int getPlayType() const { return mvp_.type; }
     std::string getType() const;
     void setBitStream(const std::string& stream) { mvp_.bitStream = stream; }
+    void setBitStreamwithStr(const std::string& stream) { mvp_.bitStream = stream; }
     void setBitStreamwithType(int code);
     const std::string& getBitStream() const { return mvp_.bitStream; }
     void setUserType(int type) { mvp_.userType = type; }
@@ -97,6 +98,8 @@ class ORL_VideoPlay {
     void addPropwithStr(const std::string& key, const std::string& value) { mvp_.addProp(key, value); }
     void addPropwithEnum(int code, const std::string& value) { mvp_.addPropCode(code, value); }
     orlis::PropertyMap getProps() const { return mvp_.props; }
+    // Views on the recorded actions, valid until the next report empties them.
+    std::vector<std::shared_ptr<ORL_Action>> getActs();
 
     void launch() { mvp_.phase("launch"); }
     void startInit() { mvp_.phase("start_init"); }
@@ -152,7 +155,7 @@ class ORL_MusicPlay {
                   const std::string& widgetId = {});
     orlis::MusicPlay* mpMusicPlay() { return &mmp_; }
 
-    void setSongId(const std::string& song) { mmp_.songId = song; }
+    void setSongId(const std::string& song) { mmp_.setSongId(song); }
     const std::string& getSongId() const { return mmp_.songId; }
     bool getSongIdReported() const { return mmp_.songIdReported; }
     void setAlbumId(const std::string& album) { mmp_.albumId = album; }
@@ -199,6 +202,11 @@ class ORL_MusicPlay {
     void finish() { mmp_.phase("finish"); }
     void failed(int progress, const std::string& errMsg) { mmp_.failed(progress, errMsg); }
     void pause(int progress) { mmp_.pause(progress); }
+    void resume(int progress) { mmp_.resume(progress); }
+    void addAction(int progress, const std::string& name, int duration,
+                   const orlis::PropertyMap& props = {}) {
+        mmp_.addAction(progress, name, duration, props);
+    }
 
   private:
     orlis::MusicPlay mmp_;
@@ -219,6 +227,10 @@ class ORL_Event {
     void addPropwithEnum(int code, const std::string& value) { mevt_.addPropCode(code, value); }
     orlis::PropertyMap getProps() const { return mevt_.props; }
     const std::string& getId() const { return mevt_.id; }
+    const std::string& getAppId() const { return mevt_.appId; }
+    const std::string& getAppRunId() const { return mevt_.appRunId; }
+    const std::string& getWidgetId() const { return mevt_.widgetId; }
+    std::string getAppVersion() const { return mevt_.appVersion(); }
     int64_t getTimestamp() const { return mevt_.timestamp; }
 
   private:
