@@ -4,6 +4,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tracker/Facades.h"
+#include "tracker/MsgKinds.h"
 #include "tracker/TrackerTables.h"
 #include "tracker/TrackerUtil.h"
 #include "tracker/Version.h"
@@ -90,7 +91,17 @@ TEST(TrackerValuesTest, AppSystemAppAndStoreTablesGiveTheirNames) {
     EXPECT_EQ(app->getAppStore(), "samsung");
     app->setAppStore(40);
     EXPECT_EQ(app->getAppStore(), "");
-    EXPECT_TRUE(app->mpapp()->storeHolder);
+    EXPECT_TRUE(app->getStoreHolder());
+    // A store whose flag is taken back does not go out with the next report.
+    app->setStoreHolder(false);
+    EXPECT_FALSE(orlis::AppMsg(*app->mpapp(), 2, 1).isValid());
+    app->setSignedUserId("42");
+    EXPECT_TRUE(app->getUserHolder());
+    app->setUserHolder(false);
+    EXPECT_FALSE(orlis::AppMsg(*app->mpapp(), 2, 1).isValid());
+    app->setUserHolder(true);
+    EXPECT_TRUE(orlis::AppMsg(*app->mpapp(), 2, 1).request().has_user_id());
+    EXPECT_FALSE(app->getUserHolder());
 }
 
 TEST(TrackerValuesTest, IdentifiersAreThirtyTwoUpperCaseHexDigits) {
