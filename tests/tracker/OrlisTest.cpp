@@ -159,6 +159,8 @@ TEST_F(OrlisTest, AReportReadsTheRecordItsFacadePointsAt) {
     auto elsewhere = ORL_App::initAppwithStr("app_elsewhere");
     elsewhere->run();
     app->setMpapp(elsewhere->mpapp());
+    // A report takes the extension value the configuration holds at its time.
+    config.apply(R"({"res":{"value":{"sync":{"interval":30},"ext":9}}})");
     root.reportApp(app);
     ASSERT_TRUE(testing_support::pollUntil([&] { return collector_->frameCount() == 5; }));
     auto frames = collector_->frames();
@@ -175,6 +177,9 @@ TEST_F(OrlisTest, AReportReadsTheRecordItsFacadePointsAt) {
     msg::AppRequest shownApp;
     ASSERT_TRUE(shownApp.ParseFromString(frames[4].payload));
     EXPECT_EQ(shownApp.app_id(), "app_elsewhere");
+    EXPECT_EQ(frames[3].ext, 2);
+    EXPECT_EQ(frames[4].ext, 9);
+    EXPECT_TRUE(logged("reportApp:ext:9,pri:1"));
     EXPECT_EQ(app->getId(), "app_test") << "the facade's own record is left alone";
 }
 
