@@ -69,11 +69,15 @@ void QVStreamURLRequest::dealWithResponseJson(const std::optional<std::string>& 
         completion({}, error);
         return;
     }
+    auto [model, lastError] = readReply(plain);
+    completion(model, lastError);
+}
+
+std::pair<std::any, std::shared_ptr<Error>> QVStreamURLRequest::readReply(const std::string& plain) {
     std::shared_ptr<Error> lastError;
     if (auto orvu = QVMapper<ZMOrvuStreamRequestItem>::fromJSONString(plain)) {
         if (orvu->status == "200" && orvu->data) {
-            completion(orvu, nullptr);
-            return;
+            return {orvu, nullptr};
         }
     } else {
         lastError = readingError();
@@ -83,8 +87,7 @@ void QVStreamURLRequest::dealWithResponseJson(const std::optional<std::string>& 
         if (external->status == "200") {
             bool nets = external->streamModel && external->streamModel->source == "nets";
             if (!nets && external->streamModel) {
-                completion(external->streamModel, nullptr);
-                return;
+                return {external->streamModel, nullptr};
             }
         }
     } else {
@@ -107,5 +110,5 @@ void QVStreamURLRequest::dealWithResponseJson(const std::optional<std::string>& 
     } else {
         lastError = readingError();
     }
-    completion(video ? std::any(video) : std::any(), lastError);
+    return {video ? std::any(video) : std::any(), lastError};
 }

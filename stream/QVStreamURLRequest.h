@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "App/API/ZMRequestBase.h"
 
@@ -38,6 +39,9 @@ class QVStreamURLRequest : public ZMRequestBase {
 
     // The reply's base64 text deciphered under the older reply key; none when it does not decipher.
     static std::optional<std::string> decipher(const std::string& text);
+    // A deciphered reply read as the three layouts in turn: the model it gives, or none with the error of
+    // the last reading that failed.
+    static std::pair<std::any, std::shared_ptr<Error>> readReply(const std::string& plain);
 
   private:
     Completion completion_;

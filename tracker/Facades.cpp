@@ -62,6 +62,10 @@ std::vector<std::shared_ptr<ORL_Action>> actionViews(std::vector<orlis::Action>&
 
 }  // namespace
 
+std::vector<std::shared_ptr<ORL_Action>> ORL_VideoPlay::getActs() {
+    return actionViews(mvp_.acts);
+}
+
 ORL_MusicPlay::ORL_MusicPlay(const std::string& appId, const std::string& runId,
                              const orlis::Version& version, const std::string& widgetId) {
     mmp_.initialise(appId, runId, version, widgetId);

@@ -85,6 +85,7 @@ class ORL_VideoPlay {
     int getPlayType() const { return mvp_.type; }
     std::string getType() const;
     void setBitStream(const std::string& stream) { mvp_.bitStream = stream; }
+    void setBitStreamwithStr(const std::string& stream) { mvp_.bitStream = stream; }
     void setBitStreamwithType(int code);
     const std::string& getBitStream() const { return mvp_.bitStream; }
     void setUserType(int type) { mvp_.userType = type; }
@@ -97,6 +98,8 @@ class ORL_VideoPlay {
     void addPropwithStr(const std::string& key, const std::string& value) { mvp_.addProp(key, value); }
     void addPropwithEnum(int code, const std::string& value) { mvp_.addPropCode(code, value); }
     orlis::PropertyMap getProps() const { return mvp_.props; }
+    // Views on the recorded actions, valid until the next report empties them.
+    std::vector<std::shared_ptr<ORL_Action>> getActs();
 
     void launch() { mvp_.phase("launch"); }
     void startInit() { mvp_.phase("start_init"); }
@@ -150,9 +153,11 @@ class ORL_MusicPlay {
   public:
     ORL_MusicPlay(const std::string& appId, const std::string& runId, const orlis::Version& version,
                   const std::string& widgetId = {});
-    orlis::MusicPlay* mpMusicPlay() { return &mmp_; }
+    // The record a report reads: its own unless pointed elsewhere.
+    orlis::MusicPlay* mpMusicPlay() { return mpMusicPlay_; }
+    void setMpMusicPlay(orlis::MusicPlay* record) { mpMusicPlay_ = record; }
 
-    void setSongId(const std::string& song) { mmp_.songId = song; }
+    void setSongId(const std::string& song) { mmp_.setSongId(song); }
     const std::string& getSongId() const { return mmp_.songId; }
     bool getSongIdReported() const { return mmp_.songIdReported; }
     void setAlbumId(const std::string& album) { mmp_.albumId = album; }
@@ -199,16 +204,23 @@ class ORL_MusicPlay {
     void finish() { mmp_.phase("finish"); }
     void failed(int progress, const std::string& errMsg) { mmp_.failed(progress, errMsg); }
     void pause(int progress) { mmp_.pause(progress); }
+    void resume(int progress) { mmp_.resume(progress); }
+    void addAction(int progress, const std::string& name, int duration,
+                   const orlis::PropertyMap& props = {}) {
+        mmp_.addAction(progress, name, duration, props);
+    }
 
   private:
     orlis::MusicPlay mmp_;
+    orlis::MusicPlay* mpMusicPlay_ = &mmp_;
 };
 
 class ORL_Event {
   public:
     ORL_Event(const std::string& appId, const std::string& runId, const orlis::Version& version,
               const std::string& widgetId, const std::string& eventId);
-    orlis::Event* mpevt() { return &mevt_; }
+    orlis::Event* mpevt() { return mpevt_; }
+    void setMpevt(orlis::Event* record) { mpevt_ = record; }
 
     void setPushId(const std::string& pushId) { mevt_.pushId = pushId; }
     const std::string& getPushId() const { return mevt_.pushId; }
@@ -219,17 +231,23 @@ class ORL_Event {
     void addPropwithEnum(int code, const std::string& value) { mevt_.addPropCode(code, value); }
     orlis::PropertyMap getProps() const { return mevt_.props; }
     const std::string& getId() const { return mevt_.id; }
+    const std::string& getAppId() const { return mevt_.appId; }
+    const std::string& getAppRunId() const { return mevt_.appRunId; }
+    const std::string& getWidgetId() const { return mevt_.widgetId; }
+    std::string getAppVersion() const { return mevt_.appVersion(); }
     int64_t getTimestamp() const { return mevt_.timestamp; }
 
   private:
     orlis::Event mevt_;
+    orlis::Event* mpevt_ = &mevt_;
 };
 
 class ORL_Widget {
   public:
     ORL_Widget(const std::string& appId, const std::string& runId, const orlis::Version& version,
                const std::string& widgetId);
-    orlis::Widget* mpwdt() { return &mwdt_; }
+    orlis::Widget* mpwdt() { return mpwdt_; }
+    void setMpwdt(orlis::Widget* record) { mpwdt_ = record; }
 
     const std::string& getId() const { return mwdt_.id; }
     const std::string& getAppId() const { return mwdt_.appId; }
@@ -248,6 +266,7 @@ class ORL_Widget {
 
   private:
     orlis::Widget mwdt_;
+    orlis::Widget* mpwdt_ = &mwdt_;
 };
 
 class ORL_App {
@@ -257,7 +276,8 @@ class ORL_App {
     static std::shared_ptr<ORL_App> initAppwithEnum(int code);
     static std::shared_ptr<ORL_App> initAppwithOvUI(int code);
 
-    orlis::App* mpapp() { return &mapp_; }
+    orlis::App* mpapp() { return mpapp_; }
+    void setMpapp(orlis::App* record) { mpapp_ = record; }
     // A view of the app's own version: setting through it changes the app.
     std::shared_ptr<ORL_Ver> getVersion() { return std::make_shared<ORL_Ver>(&mapp_.version); }
     void run() { mapp_.run(); }
@@ -271,6 +291,11 @@ class ORL_App {
     const std::string& getSignedUserId() const { return mapp_.userId; }
     void setAppStore(int code) { mapp_.setAppStore(code); }
     const std::string& getAppStore() const { return mapp_.appstore; }
+    // Whether the user and the store wait for the next report.
+    bool getUserHolder() const { return mapp_.userHolder; }
+    void setUserHolder(bool pending) { mapp_.userHolder = pending; }
+    bool getStoreHolder() const { return mapp_.storeHolder; }
+    void setStoreHolder(bool pending) { mapp_.storeHolder = pending; }
     void setChannel(const std::string& channel) { mapp_.setChannel(channel); }
     void setStartFrom(const std::string& from) { mapp_.setStartFrom(from); }
     void addPropwithStr(const std::string& key, const std::string& value) { mapp_.addProp(key, value); }
@@ -293,4 +318,5 @@ class ORL_App {
 
   private:
     orlis::App mapp_;
+    orlis::App* mpapp_ = &mapp_;
 };

@@ -14,11 +14,6 @@ void MusicPlay::initialise(const std::string& app, const std::string& runId, con
     timestamp = nowMs();
 }
 
-void MusicPlay::setSongId(const std::string& song) {
-    songId = song;
-    songIdReported = false;
-}
-
 void MusicPlay::startPlay() {
     acts.emplace_back("start_play");
     songIdReported = false;
@@ -71,6 +66,20 @@ void MusicPlay::failed(int progress, const std::string& errMsg) {
 void MusicPlay::pause(int progress) {
     acts.emplace_back("pause");
     acts.back().addProp("prg", std::to_string(progress));
+}
+
+void MusicPlay::resume(int progress) {
+    acts.emplace_back("resume");
+    acts.back().addProp("prg", std::to_string(progress));
+}
+
+void MusicPlay::addAction(int progress, const std::string& name, int duration, const PropertyMap& extra) {
+    acts.emplace_back("ext_" + name);
+    acts.back().addProp("prg", std::to_string(progress));
+    acts.back().addProp("duration", std::to_string(duration));
+    for (const auto& [key, value] : extra) {
+        acts.back().addProp(key, value);
+    }
 }
 
 }  // namespace orlis

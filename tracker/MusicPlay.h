@@ -32,8 +32,9 @@ struct MusicPlay {
 
     void initialise(const std::string& app, const std::string& runId, const Version& version,
                     const std::string& widget = {});
-    // A new song: reported once with the next report.
-    void setSongId(const std::string& song);
+    // The song's id; whether it still goes out is for startPlay to decide, so a new id set after a
+    // report waits for the next play.
+    void setSongId(const std::string& song) { songId = song; }
     void addProp(const std::string& key, const std::string& value) { addRecordProp(props, key, value); }
     void addPropCode(int code, const std::string& value) { addRecordPropCode(props, code, value); }
     void setPlayMode(int code) { props.emplace("playMode", playModeName(code)); }
@@ -51,6 +52,8 @@ struct MusicPlay {
     void cancel(int progress);
     void failed(int progress, const std::string& errMsg);
     void pause(int progress);
+    void resume(int progress);
+    void addAction(int progress, const std::string& name, int duration, const PropertyMap& extra = {});
     std::string appVersion() const { return appVer.reportText(); }
 };
 

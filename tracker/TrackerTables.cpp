@@ -23,14 +23,37 @@ const std::array<const char*, 31> kPropertyKeys = {
     "vid",      "gid",      "perc",        "show",    "content",     "type",     "method",    "wName",
     "path",     "scName",   "num",         "class",   "res",         "op",       "source"};
 
-// The maker's own apps and its phone system's components; the reserved list differs from the table in one
-// entry, as the collector's list always has.
-const std::array<const char*, 4> kAppNames = {"app_orvu_video", "app_orvu_music", "app_orvu_live",
-                                              "app_orvu_store"};
-const std::array<const char*, 4> kReservedAppNames = {"app_orvu_video", "app_orvu_music", "app_orvu_live",
-                                                      "app_orvu_market"};
-const std::array<const char*, 3> kComponentNames = {"ovui_launcher", "ovui_settings", "ovui_gallery"};
-const std::array<const char*, 3> kAppStores = {"app_store", "palvue_store", "enterprise"};
+// The maker's own apps and partners' apps by code; the last row is this application. The reserved list
+// differs from the table in one entry, as the collector's list always has.
+const std::array<const char*, 27> kAppNames = {
+    "app_orvu_video",   "app_orvu_music",  "app_orvu_live",   "app_orvu_store",   "app_orvu_browser",
+    "app_orvu_news",    "app_orvu_reader", "app_orvu_sports", "app_orvu_cloud",   "app_orvu_mail",
+    "app_orvu_weather", "app_orvu_game",   "app_orvu_shop",   "app_orvu_tv",      "app_orvu_remote",
+    "app_orvu_kids",    "app_orvu_photo",  "app_orvu_search", "app_orvu_account", "app_orvu_pay",
+    "app_orvu_phone",   "app_orvu_tools",  "app_orvu_assist", "app_partner_map",  "app_partner_chat",
+    "app_partner_car",  "Palvue"};
+const std::array<const char*, 27> kReservedAppNames = {
+    "app_orvu_video",   "app_orvu_music",  "app_orvu_live",   "app_orvu_market",  "app_orvu_browser",
+    "app_orvu_news",    "app_orvu_reader", "app_orvu_sports", "app_orvu_cloud",   "app_orvu_mail",
+    "app_orvu_weather", "app_orvu_game",   "app_orvu_shop",   "app_orvu_tv",      "app_orvu_remote",
+    "app_orvu_kids",    "app_orvu_photo",  "app_orvu_search", "app_orvu_account", "app_orvu_pay",
+    "app_orvu_phone",   "app_orvu_tools",  "app_orvu_assist", "app_partner_map",  "app_partner_chat",
+    "app_partner_car",  "Palvue"};
+// The phone system's own components and apps; every name is also reserved.
+const std::array<const char*, 37> kComponentNames = {
+    "Desktop",         "Browser",    "FileManagement", "Message",       "Phone",         "Photo",
+    "LockBar",         "NoticeBar",  "ControlCenter",  "SystemSetting", "AppManagement", "DialPanel",
+    "Calendar",        "Notepaper",  "Calculator",     "Weather",       "Map",           "Clock",
+    "Email",           "Wallpaper",  "Recorder",       "Video",         "Contacts",      "Telecontroller",
+    "Music",           "SIMCardApp", "Download",       "Feedback",      "SystemUpgrade", "RecordMemo",
+    "Camera",          "Calling",    "VoiceAssist",    "Sports",        "OvStoreMobile", "Dezirid",
+    "PackageInstaller"};
+const std::array<const char*, 31> kAppStores = {
+    "360",          "baidu",      "wadoujia",    "AndroidMarket", "anzhi",       "googleplay", "91zhushou",
+    "xiaomi",       "tencentyyb", "yingyonghui", "jifeng",        "Nduo",        "mobileMM",   "youyi",
+    "woshangcheng", "3GAnroid",   "mumayi",      "163App",        "sogoumarket", "sogoutools", "paojiao",
+    "taobao",       "ovStore",    "nearme",      "coolmart",      "gioneestore", "huawei",     "samsung",
+    "meizu",        "vivo",       "htcstore"};
 const std::array<const char*, 7> kNetworkModels = {"2G", "3G", "4G", "LTE", "Auto", "Wifi", "Wired"};
 const std::array<const char*, 5> kPlayTypes = {"demand", "live", "carousels", "cache", "local"};
 const std::array<const char*, 3> kUserTypes = {"male", "female", "child"};

@@ -90,8 +90,15 @@ TEST(TrackerBuilderTest, MusicPlayReportsASongOnceAndNoZeroLength) {
     EXPECT_FALSE(first.request().has_length());
     EXPECT_EQ(core.musicLength, 0);
     EXPECT_FALSE(orlis::MusicPlayMsg(core, 2, 1).isValid());
-    core.setSongId("song2");
-    EXPECT_EQ(orlis::MusicPlayMsg(core, 2, 1).request().song_id(), "song2");
+    // A new id alone waits for the next play; that play's report carries it.
+    play->setSongId("song2");
+    EXPECT_FALSE(orlis::MusicPlayMsg(core, 2, 1).isValid());
+    EXPECT_TRUE(play->getSongIdReported());
+    play->startPlay();
+    orlis::MusicPlayMsg next(core, 2, 1);
+    ASSERT_TRUE(next.isValid());
+    EXPECT_EQ(next.request().song_id(), "song2");
+    EXPECT_TRUE(play->getSongIdReported());
 }
 
 TEST(TrackerBuilderTest, MusicPlayActionsReachTheMessageWithTheirProperties) {
@@ -117,6 +124,12 @@ TEST(TrackerBuilderTest, MusicPlayActionsReachTheMessageWithTheirProperties) {
         {[&] { play->endBuffer(); }, "end_buffer", {}},
         {[&] { play->failed(8, ""); }, "failed", {{"prg", "8"}, {"errMsg", ""}}},
         {[&] { play->pause(9); }, "pause", {{"prg", "9"}}},
+        {[&] { play->resume(10); }, "resume", {{"prg", "10"}}},
+        {[&] {
+             play->addAction(-4, "skip", 12, {{"prg", "99"}, {"why", "ad"}});
+         },
+         "ext_skip",
+         {{"prg", "-4"}, {"duration", "12"}, {"why", "ad"}}},
     };
     for (const auto& c : cases) {
         c.act();
@@ -193,6 +206,42 @@ TEST(TrackerBuilderTest, ActionViewsChangeTheRecordTheyShow) {
     ORL_Action own("step");
     EXPECT_EQ(own.getAction(), "step");
     EXPECT_GT(own.getTime(), 0);
+}
+
+// An event tells the app, run and widget it was made for and its app's version; a play hands out views
+// on its actions, and its stream set by name is the one it reports.
+TEST(TrackerBuilderTest, AnEventAndAPlayShowWhatTheyWereMadeWith) {
+    auto app = ORL_App::initAppwithStr("app_test");
+    app->getVersion()->setVersion("5.1.1");
+    auto event = app->createEventwithStr("share");
+    EXPECT_EQ(event->getAppId(), "app_test");
+    EXPECT_EQ(event->getAppRunId(), app->getRunId());
+    EXPECT_NE(event->getAppRunId(), event->getAppId());
+    EXPECT_EQ(event->getWidgetId(), "");
+    EXPECT_EQ(event->getAppVersion(), "5.1.1");
+    EXPECT_EQ(event->getResult(), -1);
+    auto fromWidget = app->createWidget("w3")->createEventwithEnum(1);
+    EXPECT_EQ(fromWidget->getWidgetId(), "w3");
+    EXPECT_EQ(fromWidget->getId(), "click");
+    EXPECT_EQ(fromWidget->getAppVersion(), "") << "a widget passes on numbers only";
+
+    auto play = app->createVideoPlay();
+    play->setBitStreamwithStr("hd");
+    play->beginBuffer(5, 1);
+    play->addAction(6, "seek", 2, {{"prg", "99"}});
+    auto views = play->getActs();
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(views[0]->getAction(), "beginBuffer");
+    EXPECT_EQ(views[1]->getAction(), "ext_seek");
+    views[1]->setDes("by hand");
+    orlis::VideoPlayMsg report(*play->mpvideoplay(), 2, 1);
+    ASSERT_TRUE(report.isValid());
+    EXPECT_EQ(report.request().stream(), "hd");
+    ASSERT_EQ(report.request().actions_size(), 2);
+    EXPECT_EQ(report.request().actions(1).action_des(), "by hand");
+    EXPECT_EQ(report.request().actions(1).props(0).key(), "duration");
+    EXPECT_EQ(report.request().actions(1).props(1).value(), "6");
+    EXPECT_TRUE(play->getActs().empty());
 }
 
 TEST(TrackerBuilderTest, StoredBytesThatAreNoCompleteMessageGiveNoHolder) {

@@ -135,6 +135,54 @@ TEST_F(OrlisTest, LaunchPagePlayAndErrorReachTheCollectorWithTheirFields) {
     EXPECT_EQ(error.props(2).value(), "20");
 }
 
+// A report reads the record its facade points at, which is the facade's own until pointed elsewhere.
+TEST_F(OrlisTest, AReportReadsTheRecordItsFacadePointsAt) {
+    collector_->start();
+    orlis::MsgProc proc([this] { return nwStatus_.load(); });
+    orlis::TrackerConfig config;
+    Orlis root(proc, nullptr, config);
+    ASSERT_TRUE(testing_support::pollUntil([&] { return collector_->frameCount() == 1; })) << "environment";
+    auto app = root.getAppwithStr("app_test");
+    auto shown = app->createEventwithStr("shown");
+    auto other = app->createEventwithStr("other");
+    shown->setMpevt(other->mpevt());
+    root.reportEvt(shown);
+    auto widget = app->createWidget("w1");
+    auto otherWidget = app->createWidget("w2");
+    widget->setMpwdt(otherWidget->mpwdt());
+    root.reportWgt(widget);
+    auto song = app->createMusicPlay();
+    auto otherSong = app->createMusicPlay();
+    otherSong->setSongId("s2");
+    song->setMpMusicPlay(otherSong->mpMusicPlay());
+    root.reportMplay(song);
+    auto elsewhere = ORL_App::initAppwithStr("app_elsewhere");
+    elsewhere->run();
+    app->setMpapp(elsewhere->mpapp());
+    // A report takes the extension value the configuration holds at its time.
+    config.apply(R"({"res":{"value":{"sync":{"interval":30},"ext":9}}})");
+    root.reportApp(app);
+    ASSERT_TRUE(testing_support::pollUntil([&] { return collector_->frameCount() == 5; }));
+    auto frames = collector_->frames();
+    msg::EventRequest event;
+    ASSERT_TRUE(event.ParseFromString(frames[1].payload));
+    EXPECT_EQ(event.event_id(), "other");
+    msg::WidgetRequest shownWidget;
+    ASSERT_TRUE(shownWidget.ParseFromString(frames[2].payload));
+    EXPECT_EQ(shownWidget.widget_id(), "w2");
+    msg::MusicPlayRequest music;
+    ASSERT_TRUE(music.ParseFromString(frames[3].payload));
+    EXPECT_EQ(music.play_id(), otherSong->getId());
+    EXPECT_EQ(music.song_id(), "s2");
+    msg::AppRequest shownApp;
+    ASSERT_TRUE(shownApp.ParseFromString(frames[4].payload));
+    EXPECT_EQ(shownApp.app_id(), "app_elsewhere");
+    EXPECT_EQ(frames[3].ext, 2);
+    EXPECT_EQ(frames[4].ext, 9);
+    EXPECT_TRUE(logged("reportApp:ext:9,pri:1"));
+    EXPECT_EQ(app->getId(), "app_test") << "the facade's own record is left alone";
+}
+
 // An independent reader of the schema, protoc, decodes what the tracker sent.
 TEST_F(OrlisTest, ProtocDecodesAPayloadFromTheWire) {
     std::string protoc = testing_support::findTool("protoc");

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "tests/support/TestSupport.h"
+#include "tracker/Facades.h"
+#include "tracker/MsgKinds.h"
 #include "tracker/TrackerTables.h"
 #include "tracker/TrackerUtil.h"
 #include "tracker/Version.h"
@@ -42,6 +44,64 @@ TEST(TrackerValuesTest, TablesGiveTheirNamesAndNothingOutsideThem) {
     EXPECT_FALSE(orlis::isReservedKey("searchEgine"));
     EXPECT_TRUE(orlis::isReservedKey("source"));
     EXPECT_FALSE(orlis::isReservedKey("page"));
+}
+
+// The app, system-app and store tables by their first, inner and last rows and past both ends; the
+// reserved-name checks as the name-taking app initialiser applies them.
+TEST(TrackerValuesTest, AppSystemAppAndStoreTablesGiveTheirNames) {
+    struct Case {
+        std::string (*lookup)(int);
+        int code;
+        const char* name;
+    } cases[] = {
+        {orlis::appName, 26, "Palvue"},
+        {orlis::appName, 27, ""},
+        {orlis::appName, -1, ""},
+        {orlis::componentName, 0, "Desktop"},
+        {orlis::componentName, 25, "SIMCardApp"},
+        {orlis::componentName, 34, "OvStoreMobile"},
+        {orlis::componentName, 36, "PackageInstaller"},
+        {orlis::componentName, 37, ""},
+        {orlis::appStoreName, 0, "360"},
+        {orlis::appStoreName, 2, "wadoujia"},
+        {orlis::appStoreName, 15, "3GAnroid"},
+        {orlis::appStoreName, 22, "ovStore"},
+        {orlis::appStoreName, 30, "htcstore"},
+        {orlis::appStoreName, 31, ""},
+        {orlis::appStoreName, -1, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.lookup(c.code), c.name) << c.code;
+    }
+    for (int code = 0; code <= 36; ++code) {
+        EXPECT_TRUE(orlis::isReservedComponentName(orlis::componentName(code))) << code;
+    }
+    EXPECT_FALSE(orlis::isReservedComponentName("desktop"));
+    for (const char* own : {"app_palvue", "app_ios_palvue"}) {
+        EXPECT_FALSE(orlis::isReservedAppName(own)) << own;
+        EXPECT_FALSE(orlis::isReservedComponentName(own)) << own;
+        EXPECT_EQ(ORL_App::initAppwithStr(own)->getId(), own);
+    }
+    EXPECT_TRUE(orlis::isReservedAppName("Palvue"));
+    EXPECT_EQ(ORL_App::initAppwithStr("Camera")->getId(), "ERR:Camera");
+    EXPECT_EQ(ORL_App::initAppwithOvUI(30)->getId(), "Camera");
+    EXPECT_EQ(ORL_App::initAppwithEnum(26)->getId(), "Palvue");
+    auto app = ORL_App::initAppwithStr("app_test");
+    app->setAppStore(27);
+    EXPECT_EQ(app->getAppStore(), "samsung");
+    app->setAppStore(40);
+    EXPECT_EQ(app->getAppStore(), "");
+    EXPECT_TRUE(app->getStoreHolder());
+    // A store whose flag is taken back does not go out with the next report.
+    app->setStoreHolder(false);
+    EXPECT_FALSE(orlis::AppMsg(*app->mpapp(), 2, 1).isValid());
+    app->setSignedUserId("42");
+    EXPECT_TRUE(app->getUserHolder());
+    app->setUserHolder(false);
+    EXPECT_FALSE(orlis::AppMsg(*app->mpapp(), 2, 1).isValid());
+    app->setUserHolder(true);
+    EXPECT_TRUE(orlis::AppMsg(*app->mpapp(), 2, 1).request().has_user_id());
+    EXPECT_FALSE(app->getUserHolder());
 }
 
 TEST(TrackerValuesTest, IdentifiersAreThirtyTwoUpperCaseHexDigits) {
