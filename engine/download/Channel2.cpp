@@ -595,9 +595,8 @@ bool Channel2::doAction(const std::string& action, const json::Value& params) {
         return true;
     }
     if (action == "resume") {
-        if (state_ == kStateStarted)
-            return true;
-        if (state_ != kStatePending && state_ != kStateFailed && state_ != kStatePaused)
+        // Only a task that stopped goes on; a waiting or running one has nothing to resume.
+        if (state_ != kStateFailed && state_ != kStatePaused)
             return false;
         const std::string address = params["url"].asString();
         if (!address.empty() && address != url_) {

@@ -780,6 +780,50 @@ TEST_F(DownloadFileTest, AGslbThatNeverAnswersFailsTheTaskAfterTenTries) {
     EXPECT_EQ(gslb.connections(), 22u);
 }
 
+// "resume" goes on with a paused or failed file; a running or waiting one is refused and left as it is.
+TEST_F(DownloadFileTest, AResumeOfARunningOrWaitingFileIsRefused) {
+    const std::string data = randomBytes(3 << 20, 10);
+    testing_support::writeFile(cdnRoot() / "slow.mp4", data);
+    testing_support::NginxCdn::Options options;
+    options.serverConfig = "    limit_rate 512k;\n";
+    ASSERT_TRUE(cdn_.start(cdnRoot(), options));
+    testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir(),
+                                       params() + "&download_parallel_count=1");
+    ASSERT_GT(engine.port, 0);
+    engine.get(fileTarget(cdn_.baseURL() + "/slow.mp4", downloadRoot() / "run.mp4", "run"));
+    engine.get(fileTarget(cdn_.baseURL() + "/slow.mp4", downloadRoot() / "wait.mp4", "wait"));
+    std::map<std::string, json::Value> tasks;
+    const auto look = [&] {
+        tasks.clear();
+        for (const auto& task : listDownloads(engine))
+            tasks[task["taskid"].asString()] = task;
+    };
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        look();
+        return tasks["run"]["stateName"].asString() == "started" &&
+               tasks["run"]["finishedSize"].asInt64() > 0;
+    })) << engine.get("/state/downloads").body;
+    const struct {
+        const char* id;
+        const char* state;
+    } refused[] = {{"run", "started"}, {"wait", "pending"}};
+    for (const auto& entry : refused) {
+        const std::string answer = engine.get(std::string("/download/resume?taskid=") + entry.id).body;
+        EXPECT_NE(answer.find("\"code\":0"), std::string::npos) << entry.id << " " << answer;
+        look();
+        EXPECT_EQ(tasks[entry.id]["stateName"].asString(), entry.state) << entry.id;
+    }
+    EXPECT_NE(engine.get("/download/pause?taskid=run").body.find("\"code\":1"), std::string::npos);
+    EXPECT_NE(engine.get("/download/resume?taskid=run").body.find("\"code\":1"), std::string::npos);
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        look();
+        return tasks["run"]["stateName"].asString() == "finished" &&
+               tasks["wait"]["stateName"].asString() == "finished";
+    })) << engine.get("/state/downloads").body;
+    EXPECT_EQ(testing_support::sha256Hex(readFile(downloadRoot() / "run.mp4")),
+              testing_support::sha256Hex(data));
+}
+
 // A task that failed on an address that answers nothing resumes with the one the resume names.
 TEST_F(DownloadFileTest, AResumeWithAnAddressFetchesTheFileFromThere) {
     const std::string data = randomBytes(300000, 9);
