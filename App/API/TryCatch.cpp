@@ -3,13 +3,16 @@
 void TryCatch::tryCatchFinally(const std::function<void()>& tryBlock,
                                const std::function<void(const Exception&)>& catchBlock,
                                const std::function<void()>& finallyBlock) {
+    // The final block runs however the others end, also when the catch block raises in its turn.
     try {
-        if (tryBlock) {
-            tryBlock();
-        }
-    } catch (const Exception& exception) {
-        if (catchBlock) {
-            catchBlock(exception);
+        try {
+            if (tryBlock) {
+                tryBlock();
+            }
+        } catch (const Exception& exception) {
+            if (catchBlock) {
+                catchBlock(exception);
+            }
         }
     } catch (...) {
         if (finallyBlock) {

@@ -578,6 +578,10 @@ void Channel2::named(bool moved, const std::string& reason) {
     manager_.saveTasks();
 }
 
+int32_t Channel2::maxGslbTries() const {
+    return logic::download::Channel::kGslbTries;
+}
+
 bool Channel2::doAction(const std::string& action, const json::Value& params) {
     if (action == "pause") {
         if ((state_ != kStatePending && state_ != kStateStarted) || naming_)
@@ -591,9 +595,8 @@ bool Channel2::doAction(const std::string& action, const json::Value& params) {
         return true;
     }
     if (action == "resume") {
-        if (state_ == kStateStarted)
-            return true;
-        if (state_ != kStatePending && state_ != kStateFailed && state_ != kStatePaused)
+        // Only a task that stopped goes on; a waiting or running one has nothing to resume.
+        if (state_ != kStateFailed && state_ != kStatePaused)
             return false;
         const std::string address = params["url"].asString();
         if (!address.empty() && address != url_) {

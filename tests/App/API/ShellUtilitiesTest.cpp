@@ -27,6 +27,17 @@ TEST(TryCatch, PlatformExceptionsAreHandledOthersPassAfterTheFinalBlock) {
                                            [&] { steps.push_back("finally"); }),
                  std::out_of_range);
     EXPECT_EQ(steps, (std::vector<std::string>{"finally"}));
+
+    // A catch block that raises again still has the final block run before the exception goes on.
+    steps.clear();
+    EXPECT_THROW(TryCatch::tryCatchFinally([] { TryCatch::throwString("first"); },
+                                           [&](const Exception&) {
+                                               steps.push_back("catch");
+                                               TryCatch::throwString("second");
+                                           },
+                                           [&] { steps.push_back("finally"); }),
+                 Exception);
+    EXPECT_EQ(steps, (std::vector<std::string>{"catch", "finally"}));
 }
 
 TEST(MobTest, WritesTheIdentifierOnlyWhenTheSdkHasOne) {

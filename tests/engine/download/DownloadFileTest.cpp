@@ -132,6 +132,56 @@ class ScriptedServer {
     std::thread thread_;
 };
 
+// A loopback server that takes every connection and never answers: each request waits out its time-out.
+class SilentServer {
+  public:
+    SilentServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(listener_, 64) == 0 &&
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            while (!stopping_) {
+                pollfd entry{listener_, POLLIN, 0};
+                if (::poll(&entry, 1, 50) <= 0)
+                    continue;
+                int client = ::accept(listener_, nullptr, nullptr);
+                if (client < 0)
+                    continue;
+                std::lock_guard lock(mutex_);
+                held_.push_back(client);
+            }
+        });
+    }
+    ~SilentServer() {
+        stopping_ = true;
+        thread_.join();
+        for (int client : held_)
+            ::close(client);
+        ::close(listener_);
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    size_t connections() const {
+        std::lock_guard lock(mutex_);
+        return held_.size();
+    }
+
+  private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::vector<int> held_;
+    std::thread thread_;
+};
+
 // The first byte asked for by a "Range: bytes=N-" header of `head`, 0 when there is none.
 size_t rangeStart(const std::string& head) {
     size_t at = head.find("Range: bytes=");
@@ -690,6 +740,88 @@ TEST_F(DownloadFileTest, AFileIsLocatedThroughTheGslbThenFetchedInTwoMebibyteRan
                                                 "bytes=4194304-" + std::to_string(data.size() - 1)}));
     ASSERT_EQ(fetched.size(), 3u);
     EXPECT_EQ(fetched[1].connection, fetched[2].connection);
+}
+
+// A GSLB service that never answers fails both kinds of download after ten tries, in under a minute,
+// and gives their slots to the next tasks, where a player's channel would wait out a hundred.
+TEST_F(DownloadFileTest, AGslbThatNeverAnswersFailsTheTaskAfterTenTries) {
+    SilentServer gslb;
+    testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir(),
+                                       params() + "&download_parallel_count=2");
+    ASSERT_GT(engine.port, 0);
+    const std::vector<std::pair<std::string, std::string>> kinds = {{"file", "mp4"}, {"hls", "m3u8"}};
+    for (const auto& [id, media] : kinds) {
+        const std::string added =
+            engine
+                .get("/download/add?enc=raw&downloadtype=1&mediatype=" + media + "&taskid=" + id +
+                     "&url=" + percentEncoded(gslb.url("/gslb?vid=" + id)) + "&filepath=" +
+                     percentEncoded((downloadRoot() / id).string() + (media == "mp4" ? ".mp4" : "")))
+                .body;
+        EXPECT_NE(added.find("\"code\":1"), std::string::npos) << added;
+    }
+    // A third task waits for a slot, which only a failed one gives up.
+    engine.get(fileTarget("http://127.0.0.1:9/none.mp4", downloadRoot() / "third.mp4", "third"));
+    std::map<std::string, json::Value> tasks;
+    const bool ended = testing_support::pollUntil(
+        [&] {
+            for (const auto& task : listDownloads(engine))
+                tasks[task["taskid"].asString()] = task;
+            return tasks["file"]["stateName"].asString() == "failed" &&
+                   tasks["hls"]["stateName"].asString() == "failed" &&
+                   tasks["third"]["stateName"].asString() != "pending";
+        },
+        std::chrono::seconds(150));
+    ASSERT_TRUE(ended) << engine.get("/state/downloads").body;
+    for (const char* id : {"file", "hls"}) {
+        EXPECT_EQ(tasks[id]["errorCode"].asInt(), 52000) << id;
+        EXPECT_EQ(tasks[id]["errorDetails"].asString(), "GSLB Failed 52000") << id;
+    }
+    // The first request and ten retries of each task.
+    EXPECT_EQ(gslb.connections(), 22u);
+}
+
+// "resume" goes on with a paused or failed file; a running or waiting one is refused and left as it is.
+TEST_F(DownloadFileTest, AResumeOfARunningOrWaitingFileIsRefused) {
+    const std::string data = randomBytes(3 << 20, 10);
+    testing_support::writeFile(cdnRoot() / "slow.mp4", data);
+    testing_support::NginxCdn::Options options;
+    options.serverConfig = "    limit_rate 512k;\n";
+    ASSERT_TRUE(cdn_.start(cdnRoot(), options));
+    testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir(),
+                                       params() + "&download_parallel_count=1");
+    ASSERT_GT(engine.port, 0);
+    engine.get(fileTarget(cdn_.baseURL() + "/slow.mp4", downloadRoot() / "run.mp4", "run"));
+    engine.get(fileTarget(cdn_.baseURL() + "/slow.mp4", downloadRoot() / "wait.mp4", "wait"));
+    std::map<std::string, json::Value> tasks;
+    const auto look = [&] {
+        tasks.clear();
+        for (const auto& task : listDownloads(engine))
+            tasks[task["taskid"].asString()] = task;
+    };
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        look();
+        return tasks["run"]["stateName"].asString() == "started" &&
+               tasks["run"]["finishedSize"].asInt64() > 0;
+    })) << engine.get("/state/downloads").body;
+    const struct {
+        const char* id;
+        const char* state;
+    } refused[] = {{"run", "started"}, {"wait", "pending"}};
+    for (const auto& entry : refused) {
+        const std::string answer = engine.get(std::string("/download/resume?taskid=") + entry.id).body;
+        EXPECT_NE(answer.find("\"code\":0"), std::string::npos) << entry.id << " " << answer;
+        look();
+        EXPECT_EQ(tasks[entry.id]["stateName"].asString(), entry.state) << entry.id;
+    }
+    EXPECT_NE(engine.get("/download/pause?taskid=run").body.find("\"code\":1"), std::string::npos);
+    EXPECT_NE(engine.get("/download/resume?taskid=run").body.find("\"code\":1"), std::string::npos);
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        look();
+        return tasks["run"]["stateName"].asString() == "finished" &&
+               tasks["wait"]["stateName"].asString() == "finished";
+    })) << engine.get("/state/downloads").body;
+    EXPECT_EQ(testing_support::sha256Hex(readFile(downloadRoot() / "run.mp4")),
+              testing_support::sha256Hex(data));
 }
 
 // A task that failed on an address that answers nothing resumes with the one the resume names.
