@@ -159,7 +159,8 @@ TEST_F(VrndRtlStreamTest, AStreamAddressIsSignedAndPlayedFromTheLocationItsGslbS
     for (const auto& request : requests) {
         const std::string tm = gslbQueryValue(request.query, "tm");
         EXPECT_FALSE(tm.empty()) << request.query;
-        EXPECT_EQ(gslbQueryValue(request.query, "key"), md5Hex("cam1," + tm + ",stream-secret")) << request.query;
+        EXPECT_EQ(gslbQueryValue(request.query, "key"), md5Hex("cam1," + tm + ",stream-secret"))
+            << request.query;
         EXPECT_EQ(gslbQueryValue(request.query, "vrn"), "1022") << request.query;
         EXPECT_EQ(gslbQueryValue(request.query, "format"), "1") << request.query;
     }
