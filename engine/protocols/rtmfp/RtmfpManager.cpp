@@ -76,11 +76,20 @@ int32_t Manager::managerVersion() const {
     const json::Value& value = pool->context.selectorResponse;
     if (!value.isObject() || !value.isMember("rtmfpVersion"))
         return 1;
-    const json::ValueType type = value["rtmfpVersion"].type();
-    if (type == json::intValue || type == json::uintValue || type == json::realValue ||
-        type == json::numberValue)
-        return value["rtmfpVersion"].asInt();
-    return 1;
+    // The JSON reader keeps a whole number as a 64-bit one: every kind of number counts.
+    switch (value["rtmfpVersion"].type()) {
+        case json::intValue:
+        case json::uintValue:
+        case json::int64Value:
+        case json::uint64Value:
+        case json::realValue:
+        case json::numberValue: {
+            const double version = value["rtmfpVersion"].asDouble();
+            return version >= 2 ? static_cast<int32_t>(std::min(version, 2147483647.0)) : 1;
+        }
+        default:
+            return 1;
+    }
 }
 
 bool Manager::open() {

@@ -18,8 +18,13 @@ using core::common::Log;
 
 namespace {
 
+// The stream's location: the one the GSLB service named, or the play address itself when there was no
+// GSLB query (a debug link). The play address may be the GSLB service's own, which speaks no RTMP.
 std::string channelUrlOf(base::Manager* manager) {
-    return manager != nullptr && manager->pool != nullptr ? manager->pool->metaData.sourceUrl : std::string();
+    if (manager == nullptr || manager->pool == nullptr)
+        return std::string();
+    const auto& meta = manager->pool->metaData;
+    return meta.metaUrl.empty() ? meta.sourceUrl : meta.metaUrl;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class RtlSession : public base::Session {
   public:
     static constexpr int32_t kLivenessMilliseconds = 5000;
 
-    // An empty `url` plays the channel's own source URL (the primary session).
+    // An empty `url` plays the channel's own stream location (the primary session).
     RtlSession(base::Manager* manager, const std::string& url);
     // Closes first.
     ~RtlSession() override;

@@ -10,8 +10,11 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "devserver/DevServer.h"
+#include "devserver/FixtureFile.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/NginxRtmp.h"
 #include "tests/support/RtspPlayer.h"
@@ -21,6 +24,16 @@
 #ifdef PALVUE_HAS_VRND
 
 namespace {
+
+// The value of `name` in a query as sent; empty when absent.
+std::string gslbQueryValue(const std::string& query, const std::string& name) {
+    std::istringstream pairs(query);
+    for (std::string pair; std::getline(pairs, pair, '&');) {
+        if (pair.rfind(name + "=", 0) == 0)
+            return pair.substr(name.size() + 1);
+    }
+    return std::string();
+}
 
 class VrndRtlStreamTest : public ::testing::Test {
   protected:
@@ -38,12 +51,14 @@ class VrndRtlStreamTest : public ::testing::Test {
     }
 
     // Plays the stream; one not published yet times its channel out, which is stopped and opened again.
-    testing_support::VrndReply playOnceReady() const {
+    testing_support::VrndReply playOnceReady() const { return playOnceReady(*daemon, query); }
+    static testing_support::VrndReply playOnceReady(const testing_support::VrndEngine& engine,
+                                                    const std::string& playQuery) {
         testing_support::VrndReply play;
         testing_support::pollUntil([&] {
-            play = daemon->get("/play" + query);
+            play = engine.get("/play" + playQuery);
             if (play.status != 200)
-                daemon->get("/play/stop" + query);
+                engine.get("/play/stop" + playQuery);
             return play.status == 200;
         });
         return play;
@@ -112,6 +127,46 @@ TEST_F(VrndRtlStreamTest, RtmpAddressPlaysAsSdpTransportStreamFlvAndRtsp) {
     EXPECT_NE(out.find("codec_name=h264|width=320|height=240"), std::string::npos) << out;
     // The publisher's tone is mono, which its AAC configuration says whatever the metadata claims.
     EXPECT_NE(out.find("codec_name=aac|sample_rate=44100|channels=1"), std::string::npos) << out;
+}
+
+// A stream address that is no debug link is signed with its platform's stream key, asked of the GSLB
+// service it names, and played from the location that service answers with.
+TEST_F(VrndRtlStreamTest, AStreamAddressIsSignedAndPlayedFromTheLocationItsGslbServiceNames) {
+    DevServer gslb;
+    ASSERT_TRUE(gslb.start(0));
+    DevServer::Override answer;
+    answer.contentType = "application/json";
+    answer.body = "{\"ercode\":0,\"location\":\"" + rtmp.url("cam1") +
+                  "\",\"nodelist\":[{\"name\":\"origin\","
+                  "\"location\":\"" +
+                  rtmp.url("cam1") + "\"}]}";
+    gslb.setOverride("/live/cam1", answer);
+    testing_support::TempHome signingHome{false};
+    testing_support::VrndEngine signing(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
+                                        signingHome.path(),
+                                        "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&enable_rtl_stream=1"
+                                        "&stream_keys=web:stream-secret");
+    ASSERT_GT(signing.port, 0);
+    const std::string address = gslb.baseURL() + "/live/cam1?stream_id=cam1&scheme=rtmp&splatid=web";
+    const std::string playQuery = "?enc=raw&url=" + testing_support::percentEncoded(address);
+
+    const testing_support::VrndReply play = playOnceReady(signing, playQuery);
+    ASSERT_EQ(play.status, 200) << play.body << rtmp.publisherLog();
+    EXPECT_NE(play.body.find("m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"), std::string::npos)
+        << play.body;
+    const auto requests = gslb.requestsFor("/live/cam1");
+    ASSERT_FALSE(requests.empty());
+    for (const auto& request : requests) {
+        const std::string tm = gslbQueryValue(request.query, "tm");
+        EXPECT_FALSE(tm.empty()) << request.query;
+        EXPECT_EQ(gslbQueryValue(request.query, "key"), md5Hex("cam1," + tm + ",stream-secret"))
+            << request.query;
+        EXPECT_EQ(gslbQueryValue(request.query, "vrn"), "1022") << request.query;
+        EXPECT_EQ(gslbQueryValue(request.query, "format"), "1") << request.query;
+    }
+    // The stream key itself goes nowhere.
+    EXPECT_EQ(testing_support::readFile(signingHome.path() / "vrn.log").find("stream-secret"),
+              std::string::npos);
 }
 
 TEST_F(VrndRtlStreamTest, StoppingTheChannelEndsItsProgressiveAnswers) {

@@ -139,6 +139,47 @@ TEST(VrndRtmfpPeers, TheSecondEngineGetsTheSegmentsFromTheFirstOverRtmfp) {
     fs::remove_all(folder);
 }
 
+// With the selector's "rtmfpVersion" 2 the engines need no tracker: they register with the RTMFP server and
+// learn each other from the peer lists it calls back with.
+TEST(VrndRtmfpPeers, WithVersionTwoTheEnginesFindEachOtherThroughTheRtmfpServerAlone) {
+    if (!rtmfp_peer_test::pythonServerUsable())
+        SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
+    const fs::path folder = fs::temp_directory_path() / ("vrnd-rtmfp2-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    channel_testing::LoopbackCdn cdn(channel_testing::patternSegments(4, 188 * 64 * 4, 2.0), 188 * 64);
+    rtmfp_peer_test::VrndPeerServices services;
+    ASSERT_NO_FATAL_FAILURE(services.start(",\"urgentSize\":1,\"fetchRate\":0.5,\"rtmfpVersion\":2"));
+    DevServer& tracker = services.tracker;
+    DevServer::Override gslb;
+    gslb.body = "{\"ercode\":0,\"geo\":\"CN.1.1.1.1\",\"location\":\"" + cdn.playlistUrl() +
+                "\",\"nodelist\":[{\"name\":\"PRIMARY\",\"location\":\"" + cdn.playlistUrl() + "\"}]}";
+    tracker.setOverride("/gslb", gslb);
+    std::string playlist = cdn.playlist();
+    playlist.insert(playlist.find('\n') + 1,
+                    "#EXT-ORVU-PROGRAM-ID:vrnd-rtmfp2-" + std::to_string(::getpid()) + "\n");
+    cdn.setPlaylistText(playlist);
+    const std::string address = tracker.baseURL() + "/gslb?vid=1";
+
+    const auto first = services.engine("127.0.0.2", folder / "first");
+    ASSERT_GT(first->port, 0);
+    playsTheCdnBytes(*first, address, cdn);
+    // The first engine registered with the RTMFP server before the second one asks it for peers.
+    ASSERT_TRUE(testing_support::pollUntil([&] { return services.rtmfpServer.saw("REGISTERED"); },
+                                           std::chrono::seconds(30)));
+
+    cdn.setMode(channel_testing::LoopbackCdn::Mode::ServerError);
+    const auto second = services.engine("127.0.0.3", folder / "second");
+    ASSERT_GT(second->port, 0);
+    playsTheCdnBytes(*second, address, cdn);
+    const json::Value stats = rtmfp_peer_test::channelStats(*second);
+    EXPECT_GT(stats["total_payload_p2p_size"].asInt64(), 0);
+    EXPECT_EQ(stats["total_payload_cdn_size"].asInt64(), 0);
+    // The peers came from the RTMFP server's lists; neither engine went to a tracker.
+    EXPECT_TRUE(services.rtmfpServer.saw("PEERLIST"));
+    EXPECT_TRUE(tracker.requestsFor("/heartBeat").empty());
+    fs::remove_all(folder);
+}
+
 }  // namespace
 
 #endif

@@ -1,5 +1,5 @@
 // The CDN manager of a real-time stream makes RTMP sessions: the primary one plays the channel's own
-// address, the general ones the node list's addresses.
+// stream location, the general ones the node list's addresses.
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,8 @@ json::Value rtlNode(const std::string& name, const std::string& location) {
 class RtlCdnManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        meta.sourceUrl = "rtmp://127.0.0.1:9/live/cam1";
+        // The play address is the GSLB service's; the stream is where its answer points.
+        meta.sourceUrl = "http://127.0.0.1:9/live/cam1?stream_id=cam1&scheme=rtmp";
         meta.metaUrl = "rtmp://127.0.0.1:9/live/cam1";
         context.cdnMultiRequest = true;
         context.cdnMultiMaxHost = 3;
@@ -82,7 +83,7 @@ TEST_F(RtlCdnManagerTest, StreamChannelsGetOnePrimaryAndTheNodeListsRtmpSessions
         names.push_back(session->description);
     }
     EXPECT_TRUE(std::dynamic_pointer_cast<protocol::cdn::RtlSession>(manager->sessions.front())->primary);
-    EXPECT_EQ(urls, (std::vector<std::string>{meta.sourceUrl, "rtmp://127.0.0.2:9/live/cam1",
+    EXPECT_EQ(urls, (std::vector<std::string>{meta.metaUrl, "rtmp://127.0.0.2:9/live/cam1",
                                               "rtmp://127.0.0.3:9/live/cam1"}));
     EXPECT_EQ(names, (std::vector<std::string>{"origin", "second", "third"}));
     EXPECT_EQ(context.cdnTotalNodeCount, 3);
