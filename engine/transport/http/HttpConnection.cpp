@@ -196,6 +196,7 @@ void HttpConnection::start() {
     closed = headerDone = quiet = reading = holdingEnd_ = false;
     followingBytes_ = 0;
     peerClosed_ = finishing_ = closeAnnounced_ = badFraming_ = bodyTooLarge_ = droppingPieces_ = false;
+    bareChunks_ = false;
     keepAlive = server->keepAlive;
     maxRequests = server->maxRequests;
     pendingRequests = answeredRequests = 0;
@@ -986,6 +987,11 @@ bool HttpConnection::sendChunkResponse(int code, const std::string& details, con
                                        const std::map<std::string, std::string>& extraHeaders) {
     if (pendingRequests <= 0 || closed)
         return false;
+    // An HTTP/1.0 client would take the chunk framing for part of the body: it gets the bare body, ended
+    // by the close.
+    bareChunks_ = protocol == "HTTP/1.0";
+    if (bareChunks_)
+        keepAlive = false;
     beginResponse();
     sendWithoutDelay();
     CONNECTION_LOG(
@@ -994,9 +1000,10 @@ bool HttpConnection::sendChunkResponse(int code, const std::string& details, con
         client.c_str(), code, details.c_str(), contentType.c_str(), keepAlive ? "keep-alive" : "close",
         static_cast<int>(firstChunk.size()));
     std::string extra = headerLines(extraHeaders);
-    std::string response =
-        responseHead(code, details, true) + "Transfer-Encoding: chunked\r\nContent-Type: " +
-        (contentType.empty() ? std::string("text/plain") : contentType) + "\r\n" + extra + "\r\n";
+    std::string response = responseHead(code, details, true) +
+                           (bareChunks_ ? "Content-Type: " : "Transfer-Encoding: chunked\r\nContent-Type: ") +
+                           (contentType.empty() ? std::string("text/plain") : contentType) + "\r\n" + extra +
+                           "\r\n";
     queue(std::move(response));
     return sendChunkData(firstChunk);
 }
@@ -1005,18 +1012,23 @@ bool HttpConnection::sendChunkData(const std::string& data) {
     // As for pieces, only what the socket takes marks the connection active.
     if (pendingRequests <= 0 || closed)
         return false;
-    if (isHeadRequest()) {
-        // The head alone answers HEAD: no chunk, not even the last one, follows it.
-        if (data.empty()) {
-            completeRequest();
-            if (output_.empty() && !writing_ && !handling_)
-                afterOutput();
-        }
+    if (data.empty() && (isHeadRequest() || bareChunks_)) {
+        // The head alone answers HEAD, and a bare body ends with the close: no last chunk follows.
+        bareChunks_ = false;
+        completeRequest();
+        if (output_.empty() && !writing_ && !handling_)
+            afterOutput();
         return true;
     }
+    if (isHeadRequest())
+        return true;
     if (data.empty()) {
         completeRequest();
         queue(std::string("0\r\n\r\n"));
+        return true;
+    }
+    if (bareChunks_) {
+        queue(data);
         return true;
     }
     queue(core::common::format("%X\r\n", static_cast<unsigned>(data.size())) + data + "\r\n");

@@ -211,6 +211,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool bodyTooLarge_ = false;
     // A piece answer turned into 416: its pieces are dropped until it ends.
     bool droppingPieces_ = false;
+    // The chunked answer goes to an HTTP/1.0 client, which knows no chunks: its data goes out bare and
+    // the close ends it.
+    bool bareChunks_ = false;
     int64_t requestStartTime_ = 0;
     int64_t openedTime_ = 0;
     int64_t answerWaitSince_ = 0;

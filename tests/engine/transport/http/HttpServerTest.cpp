@@ -1766,6 +1766,20 @@ TEST_F(HttpServerTest, ChunkedAnswersEndWithTheirLastChunkAndNothingFollowsOneTh
         EXPECT_EQ(handler.requests, 3);
         server.close();
     }
+
+    // An HTTP/1.0 client knows no chunks: it gets the bare body, ended by the close, even on a server
+    // that keeps connections.
+    HttpServer server("HLS", io, &handler);
+    server.keepAlive = true;
+    uint32_t port = 0;
+    ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /chunks HTTP/1.0\r\n\r\n");
+    size_t head = reply.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos) << reply;
+    EXPECT_EQ(reply.substr(0, head).find("Transfer-Encoding"), std::string::npos) << reply;
+    EXPECT_NE(reply.substr(0, head).find("Connection: close"), std::string::npos) << reply;
+    EXPECT_EQ(reply.substr(head + 4), "first-second");
+    server.close();
 }
 
 }  // namespace
