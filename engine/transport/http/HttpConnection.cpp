@@ -195,8 +195,8 @@ HttpConnection::~HttpConnection() {
 void HttpConnection::start() {
     closed = headerDone = quiet = reading = holdingEnd_ = false;
     followingBytes_ = 0;
-    peerClosed_ = finishing_ = badFraming_ = bodyTooLarge_ = droppingPieces_ = false;
-    producer_ = nullptr;
+    peerClosed_ = finishing_ = closeAnnounced_ = badFraming_ = bodyTooLarge_ = droppingPieces_ = false;
+    bareChunks_ = false;
     keepAlive = server->keepAlive;
     maxRequests = server->maxRequests;
     pendingRequests = answeredRequests = 0;
@@ -267,8 +267,6 @@ void HttpConnection::readNow() {
 void HttpConnection::close() {
     closed = true;
     reading = false;
-    // What the producer holds goes now, not with the last holder of the connection.
-    producer_ = nullptr;
     // Closing alone ends the connection: no other descriptor shares the socket.
     if (network_->pending >= 0) {
         ::close(network_->pending);
@@ -356,14 +354,15 @@ bool HttpConnection::processBuffered() {
     bool wasHandling = handling_;
     handling_ = true;
     while (!input_.empty()) {
-        if (finishing_) {
-            // After a request whose framing was invalid, nothing that follows can be trusted.
+        if (finishing_ || closeAnnounced_) {
+            // After a request whose framing was invalid, nothing that follows can be trusted; after an
+            // answer that said the connection closes, nothing that follows is taken.
             input_.clear();
             break;
         }
-        if (outputBytes_ > kMaxQueuedOutput || producer_ || pendingRequests > 0) {
-            // Further requests wait, unread, until the answers already queued have been written, a
-            // produced body has ended and the request before them has its whole answer queued: answers
+        if (outputBytes_ > kMaxQueuedOutput || pendingRequests > 0) {
+            // Further requests wait, unread, until the answers already queued have been written and
+            // the request before them has its whole answer queued: answers
             // leave in the order of the requests, and each request is read into the connection's fields
             // only once the one before no longer needs them.
             input_.hold();
@@ -550,12 +549,8 @@ bool HttpConnection::originAllowed() const {
 void HttpConnection::doWrite() {
     if (closed || writing_ || !isOpen())
         return;
-    if (output_.empty()) {
-        // A body that ended without a last part leaves nothing to write: what follows it comes now.
-        if (produce() && !closed && !handling_)
-            afterOutput();
+    if (output_.empty())
         return;
-    }
     const int socket = descriptor();
     // A client reading as fast as the server writes could otherwise hold the thread for the whole of a
     // large answer: after this much, the rest waits its turn behind the other connections' work.
@@ -632,9 +627,6 @@ void HttpConnection::doWrite() {
             writeProgressTime_ = lastActiveTime;
         consume(static_cast<size_t>(written));
         turn += static_cast<size_t>(written);
-        produce();
-        if (closed)
-            return;
     }
     if (!handling_)
         afterOutput();
@@ -669,7 +661,7 @@ void HttpConnection::consume(size_t written) {
 
 bool HttpConnection::endsAfterOutput() const {
     const size_t unhandled = handling_ ? followingBytes_ : input_.size();
-    return pendingRequests <= 0 && !producer_ && unhandled == 0 &&
+    return pendingRequests <= 0 && unhandled == 0 &&
            (finishing_ || peerClosed_ || (!keepAlive && answeredRequests > 0));
 }
 
@@ -680,8 +672,8 @@ void HttpConnection::afterOutput() {
         return;
     if (!output_.empty()) {
         // The socket is full: the wait for it continues the writing, and reading goes on while the
-        // answers queued stay within bounds and no body is still being produced.
-        if (outputBytes_ <= kMaxQueuedOutput && !producer_ && !holdingEnough())
+        // answers queued stay within bounds.
+        if (outputBytes_ <= kMaxQueuedOutput && !holdingEnough())
             doRead();
     } else if (finishing_) {
         if (pendingRequests <= 0)
@@ -788,38 +780,10 @@ std::string HttpConnection::notSatisfiableHead(uint64_t completeLength) {
     return fullResponseHead(416, "Range Not Satisfiable", "", 0, std::string(), range);
 }
 
-bool HttpConnection::produce() {
-    bool ended = false;
-    while (producer_ && outputBytes_ < kProducedLowWater) {
-        std::string part;
-        // The producer may close the connection, which lets go of it; it must outlive its own call.
-        BodyProducer producer = std::move(producer_);
-        bool more = producer(part) && !part.empty();
-        if (closed)
-            return false;
-        if (!part.empty()) {
-            if (producedChunked_) {
-                append(core::common::format("%zX\r\n", part.size()));
-                append(std::move(part));
-                append(std::string("\r\n"));
-            } else {
-                append(std::move(part));
-            }
-        }
-        if (more) {
-            producer_ = std::move(producer);
-            continue;
-        }
-        if (producedChunked_)
-            append(std::string("0\r\n\r\n"));
-        completeRequest();
-        ended = true;
-    }
-    return ended;
-}
-
 void HttpConnection::beginResponse() {
     keepAlive = keepAlive && (answeredRequests + 1 < maxRequests);
+    if (!keepAlive)
+        closeAnnounced_ = true;
     lastActiveTime = now();
 }
 
@@ -1023,6 +987,11 @@ bool HttpConnection::sendChunkResponse(int code, const std::string& details, con
                                        const std::map<std::string, std::string>& extraHeaders) {
     if (pendingRequests <= 0 || closed)
         return false;
+    // An HTTP/1.0 client would take the chunk framing for part of the body: it gets the bare body, ended
+    // by the close.
+    bareChunks_ = protocol == "HTTP/1.0";
+    if (bareChunks_)
+        keepAlive = false;
     beginResponse();
     sendWithoutDelay();
     CONNECTION_LOG(
@@ -1031,9 +1000,10 @@ bool HttpConnection::sendChunkResponse(int code, const std::string& details, con
         client.c_str(), code, details.c_str(), contentType.c_str(), keepAlive ? "keep-alive" : "close",
         static_cast<int>(firstChunk.size()));
     std::string extra = headerLines(extraHeaders);
-    std::string response =
-        responseHead(code, details, true) + "Transfer-Encoding: chunked\r\nContent-Type: " +
-        (contentType.empty() ? std::string("text/plain") : contentType) + "\r\n" + extra + "\r\n";
+    std::string response = responseHead(code, details, true) +
+                           (bareChunks_ ? "Content-Type: " : "Transfer-Encoding: chunked\r\nContent-Type: ") +
+                           (contentType.empty() ? std::string("text/plain") : contentType) + "\r\n" + extra +
+                           "\r\n";
     queue(std::move(response));
     return sendChunkData(firstChunk);
 }
@@ -1042,54 +1012,26 @@ bool HttpConnection::sendChunkData(const std::string& data) {
     // As for pieces, only what the socket takes marks the connection active.
     if (pendingRequests <= 0 || closed)
         return false;
-    if (isHeadRequest()) {
-        // The head alone answers HEAD: no chunk, not even the last one, follows it.
-        if (data.empty()) {
-            completeRequest();
-            if (output_.empty() && !writing_ && !handling_)
-                afterOutput();
-        }
+    if (data.empty() && (isHeadRequest() || bareChunks_)) {
+        // The head alone answers HEAD, and a bare body ends with the close: no last chunk follows.
+        bareChunks_ = false;
+        completeRequest();
+        if (output_.empty() && !writing_ && !handling_)
+            afterOutput();
         return true;
     }
+    if (isHeadRequest())
+        return true;
     if (data.empty()) {
         completeRequest();
         queue(std::string("0\r\n\r\n"));
         return true;
     }
+    if (bareChunks_) {
+        queue(data);
+        return true;
+    }
     queue(core::common::format("%X\r\n", static_cast<unsigned>(data.size())) + data + "\r\n");
-    return true;
-}
-
-bool HttpConnection::sendProducedResponse(int code, const std::string& details,
-                                          const std::string& contentType, BodyProducer producer,
-                                          const std::map<std::string, std::string>& extraHeaders) {
-    if (pendingRequests <= 0 || closed || !producer)
-        return false;
-    // An HTTP/1.0 client knows no chunks: its body ends with the connection.
-    bool chunked = protocol != "HTTP/1.0";
-    if (!chunked) {
-        keepAlive = false;
-        finishing_ = true;
-    }
-    beginResponse();
-    if (!quiet) {
-        CONNECTION_LOG(
-            trace, "Client(%s), send produced response, code(%d), details(%s), type(%s), connection(%s)",
-            client.c_str(), code, details.c_str(), contentType.c_str(), keepAlive ? "keep-alive" : "close");
-    }
-    std::string head = responseHead(code, details, false);
-    if (chunked)
-        head += "Transfer-Encoding: chunked\r\n";
-    head += "Content-Type: " + (contentType.empty() ? std::string("text/plain") : contentType) + "\r\n";
-    head += headerLines(extraHeaders) + "\r\n";
-    append(std::move(head));
-    if (isHeadRequest()) {
-        completeRequest();
-    } else {
-        producer_ = std::move(producer);
-        producedChunked_ = chunked;
-    }
-    doWrite();
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,13 +29,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     // While more than this waits to be written, no further request is read: a client that sends
     // requests without reading the answers cannot make the connection's memory grow.
     static constexpr size_t kMaxQueuedOutput = 4194304;
-    // A produced body is asked for more while less than this waits to be written.
-    static constexpr size_t kProducedLowWater = 262144;
-
-    // Makes an answer's body part by part, on the I/O thread, when the connection has room for more:
-    // appends the next part to `part` and returns true while more follows. Returning false, or
-    // leaving `part` empty, ends the body after that part.
-    using BodyProducer = std::function<bool(std::string& part)>;
 
     HttpConnection(HttpServer* server, boost::asio::io_context* ioService);
     virtual ~HttpConnection();
@@ -73,11 +65,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
                            const std::string& firstChunk,
                            const std::map<std::string, std::string>& extraHeaders);
     bool sendChunkData(const std::string& data);
-    // An answer whose body is made while it is written (chunked; to an HTTP/1.0 client, ended by the
-    // close), so that a large body is never built or held whole. The connection takes no further
-    // request and no other answer until the body has ended; HEAD gets the head and no call.
-    bool sendProducedResponse(int code, const std::string& details, const std::string& contentType,
-                              BodyProducer producer, const std::map<std::string, std::string>& extraHeaders);
 
     HttpServer* server;
     boost::asio::io_context* ioService;
@@ -120,9 +107,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     int64_t writeStalledSince() const { return output_.empty() ? 0 : writeProgressTime_; }
     // Since when a request taken whole has waited for its answer with nothing of it queued yet (its
     // handler answers once the engine has what it asked for); 0 otherwise.
-    int64_t answerWaitSince() const {
-        return pendingRequests > 0 && output_.empty() && !producer_ ? answerWaitSince_ : 0;
-    }
+    int64_t answerWaitSince() const { return pendingRequests > 0 && output_.empty() ? answerWaitSince_ : 0; }
 
   private:
     friend class HttpServer;
@@ -201,8 +186,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     std::string notSatisfiableHead(uint64_t completeLength);
     // Sends 416 in place of such a whole answer; true when it did.
     bool answeredNotSatisfiable(int code, const std::map<std::string, std::string>& extraHeaders);
-    // Asks the producer for parts while little is queued; true when the body ended in this call.
-    bool produce();
 
     std::unique_ptr<Network> network_;
     bool refused_ = false;
@@ -219,15 +202,18 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     bool peerClosed_ = false;
     // Nothing more is read or handled: the connection closes once its output is written.
     bool finishing_ = false;
+    // An answer has said the connection closes: nothing received behind its request is handled, only
+    // read and dropped, so that the close that follows the last answer does not reset the connection.
+    bool closeAnnounced_ = false;
     // The request head left open where its body ends or which host it is for (see RequestFraming).
     bool badFraming_ = false;
     // The request head announced a body above the server's limit.
     bool bodyTooLarge_ = false;
     // A piece answer turned into 416: its pieces are dropped until it ends.
     bool droppingPieces_ = false;
-    BodyProducer producer_;
-    // The produced body is framed as chunks (else it ends with the connection).
-    bool producedChunked_ = false;
+    // The chunked answer goes to an HTTP/1.0 client, which knows no chunks: its data goes out bare and
+    // the close ends it.
+    bool bareChunks_ = false;
     int64_t requestStartTime_ = 0;
     int64_t openedTime_ = 0;
     int64_t answerWaitSince_ = 0;

@@ -1,6 +1,7 @@
-// A running vrnd's local API on loopback: answers in the order of pipelined requests, changes of the
-// download queue answered within a bound while the state file's write never returns, and request heads
-// and bodies refused whole, with nothing sent behind them taken.
+// A running vrnd's local API on loopback: an answer that closes its connection ends it, with nothing
+// pipelined behind it taken, changes of the download queue answered within a bound while the state
+// file's write never returns, and request heads and bodies refused whole, with nothing sent behind them
+// taken either.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -129,25 +130,44 @@ class HlsServerRequestsTest : public ::testing::Test {
     uint16_t port_ = 0;
 };
 
-// An add waiting for the state file holds the answers behind it: the poll pipelined after it comes
-// second, and the add, whose write never ends, is answered as not saved within the bound.
-TEST_F(HlsServerRequestsTest, PipelinedAnswersKeepTheirOrderWhileAnAddWaitsForTheStateFile) {
+// Every answer of the local API says the connection closes, and then it does: a request pipelined
+// behind the first, here an add, is not run, whether the first asked to keep the connection, to close
+// it, or neither.
+TEST_F(HlsServerRequestsTest, AnAnswerThatClosesItsConnectionEndsItAndNothingBehindItRuns) {
+    const std::vector<std::string> connections = {"", "Connection: close\r\n", "Connection: keep-alive\r\n"};
+    for (size_t i = 0; i < connections.size(); ++i) {
+        SCOPED_TRACE(connections[i]);
+        const std::string first = "GET /state/ok HTTP/1.1\r\n" + host() + connections[i] + "\r\n";
+        const std::string reply = testing_support::exchangeOnce(
+            port_, first + addRequest(static_cast<int>(i)), std::chrono::seconds(10));
+        const std::vector<Answer> answers = splitAnswers(reply);
+        ASSERT_EQ(answers.size(), 1u) << reply;
+        EXPECT_EQ(answers[0].body, "OK");
+        EXPECT_NE(reply.find("Connection: close\r\n"), std::string::npos) << reply;
+    }
+    EXPECT_EQ(taskCount(), 0u);
+}
+
+// An add waiting for the state file, whose write never ends, is answered as not saved within the
+// bound; that answer closes the connection, so the add pipelined behind it is not run.
+TEST_F(HlsServerRequestsTest, AnAddWaitingForTheStateFileIsAnsweredWithinTheBound) {
     StuckStateWrite stuck(data());
     ASSERT_TRUE(stuck.made());
     const auto sent = Clock::now();
     const std::string reply =
-        testing_support::exchangeOnce(port_, addRequest(1) + pollRequest(), std::chrono::seconds(20));
+        testing_support::exchangeOnce(port_, addRequest(1) + addRequest(2), std::chrono::seconds(20));
     const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count();
     const std::vector<Answer> answers = splitAnswers(reply);
-    ASSERT_EQ(answers.size(), 2u) << reply;
+    ASSERT_EQ(answers.size(), 1u) << reply;
     EXPECT_EQ(answers[0].status, "HTTP/1.1 200 OK");
     EXPECT_NE(answers[0].body.find("\"saved\":false"), std::string::npos) << answers[0].body;
     EXPECT_NE(answers[0].body.find("not saved"), std::string::npos) << answers[0].body;
-    EXPECT_EQ(answers[1].body, "OK");
     EXPECT_LT(took, 10000);
     stuck.release();
-    // The task was made all the same.
-    EXPECT_EQ(taskCount(), 1u);
+    // The first task was made all the same; the second never.
+    const std::string list = engine_->get("/state/downloads").body;
+    EXPECT_NE(list.find("\"t1\""), std::string::npos) << list;
+    EXPECT_EQ(list.find("\"t2\""), std::string::npos) << list;
 }
 
 // A whole server's worth of adds waiting on a write that never returns is answered by the bound, and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "engine/channels/rtlstream/RTPOut.h"
 #include "engine/channels/rtlstream/RTPSession.h"
 #include "engine/transport/http/HttpConnection.h"
+#include "tests/support/ConnectionFlood.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/RtspPlayer.h"
 #include "tests/support/TestSupport.h"
@@ -521,6 +523,44 @@ TEST_F(RTSPServerTest, ProgressiveStreamsPickTheirOutputByPath) {
     });
     EXPECT_EQ(attached, 2);
     EXPECT_EQ(detached, 2);
+}
+
+// An HTTP/1.0 player knows no chunks: the progressive stream reaches it bare, from the FLV signature on,
+// on a connection that is not kept.
+TEST_F(RTSPServerTest, AnHttp10PlayerGetsTheProgressiveStreamWithoutChunks) {
+    const int client = testing_support::connectLoopback(static_cast<uint16_t>(server_->port()));
+    ASSERT_GE(client, 0);
+    const std::string request =
+        "GET /stream/live.ts.flv?enc=raw&url=test-rt%3Alive HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    std::string reply;
+    size_t head = std::string::npos;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        head = reply.find("\r\n\r\n");
+        if (head != std::string::npos && reply.size() >= head + 4 + 3)
+            break;
+        pollfd waiting{client, POLLIN, 0};
+        if (::poll(&waiting, 1, 200) != 1)
+            continue;
+        char buffer[4096];
+        const ssize_t count = ::recv(client, buffer, sizeof(buffer), 0);
+        if (count > 0)
+            reply.append(buffer, static_cast<size_t>(count));
+        else if (count == 0 || (errno != EAGAIN && errno != EINTR))
+            break;
+    }
+    ::close(client);
+    ASSERT_NE(head, std::string::npos) << reply;
+    ASSERT_GE(reply.size(), head + 4 + 3) << reply;
+    const std::string fields = reply.substr(0, head);
+    EXPECT_EQ(fields.rfind("HTTP/1.1 200 OK", 0), 0u) << fields;
+    EXPECT_EQ(fields.find("Transfer-Encoding"), std::string::npos) << fields;
+    EXPECT_NE(fields.find("Connection: close"), std::string::npos) << fields;
+    EXPECT_EQ(reply.substr(head + 4, 3), "FLV");
+    // The output leaves the channel at its first write after the player went away.
+    EXPECT_TRUE(onServiceUntil([&] { return channel_->detached >= 1; }));
 }
 
 TEST_F(RTSPServerTest, ParkedDescribeOutlivesTheHousekeeping) {

@@ -132,20 +132,6 @@ struct Handler : HttpConnectionListener {
             held.push_back(connection);
             return true;
         }
-        if (connection->path == "/produced") {
-            auto next = std::make_shared<int>(0);
-            int total = std::stoi(connection->params["lines"]);
-            connection->sendProducedResponse(200, "OK", "application/vnd.apple.mpegurl",
-                                             [this, next, total](std::string& part) {
-                                                 ++producedCalls;
-                                                 for (int i = 0; i < kLinesPerPart && *next < total;
-                                                      ++i, ++*next)
-                                                     part += playlistLine(*next);
-                                                 return *next < total;
-                                             },
-                                             {});
-            return true;
-        }
         if (connection->path == "/ranged") {
             // Answers every Range with its last byte, as a caller clamping an offset past the end would.
             std::map<std::string, std::string> range = {{"Content-Range", "bytes 99-99/100"}};
@@ -166,19 +152,6 @@ struct Handler : HttpConnectionListener {
         }
         return false;
     }
-    static constexpr int kLinesPerPart = 1000;
-    static std::string playlistLine(int index) {
-        char line[64];
-        std::snprintf(line, sizeof(line), "#EXTINF:4.000,\nsegment-%06d.ts\n", index);
-        return line;
-    }
-    static std::string playlist(int lines) {
-        std::string text;
-        for (int i = 0; i < lines; ++i)
-            text += playlistLine(i);
-        return text;
-    }
-    int producedCalls = 0;
     std::shared_ptr<const std::string> sharedBody = std::make_shared<const std::string>(300000, 's');
     std::shared_ptr<const std::string> mebiBody = std::make_shared<const std::string>(1048576, 'm');
     std::string pattern = patternBytes();
@@ -630,10 +603,11 @@ TEST_F(HttpServerTest, AnswersOnAClosingConnectionArriveWholeBeforeItsEnd) {
     };
     const std::vector<Case> cases = {
         {"one answer", "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", false, {std::string(100, 'z')}},
+        // The first answer says the connection closes: the request behind it is not handled.
         {"two requests in one write",
          "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
          false,
-         {std::string(100, 'z'), ""}},
+         {std::string(100, 'z')}},
         {"more than the socket takes",
          "GET /pattern HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
          false,
@@ -1751,83 +1725,60 @@ std::string unchunk(const std::string& text, size_t& end, bool& complete) {
     }
 }
 
-TEST_F(HttpServerTest, ProducedBodiesAreChunkedInOrderAndMadeOnlyAsTheyAreTaken) {
+// A chunked answer ends with its last chunk: on a kept connection the next answer follows right after
+// it and HEAD gets the head alone; an answer that says the connection closes ends it, and the request
+// sent behind it is not handled.
+TEST_F(HttpServerTest, ChunkedAnswersEndWithTheirLastChunkAndNothingFollowsOneThatCloses) {
+    for (bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept" : "closing");
+        handler.requests = 0;
+        HttpServer server("HLS", io, &handler);
+        server.keepAlive = kept;
+        uint32_t port = 0;
+        ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
+        std::string reply = exchange(io, static_cast<uint16_t>(port),
+                                     "GET /chunks HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /small "
+                                     "HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nHEAD /chunks HTTP/1.1\r\nHost: "
+                                     "127.0.0.1\r\n\r\n");
+        size_t head = reply.find("\r\n\r\n");
+        ASSERT_NE(head, std::string::npos) << reply;
+        EXPECT_NE(reply.substr(0, head).find("Transfer-Encoding: chunked"), std::string::npos);
+        EXPECT_NE(reply.substr(0, head).find(kept ? "Connection: keep-alive" : "Connection: close"),
+                  std::string::npos);
+        std::string rest = reply.substr(head + 4);
+        size_t end = 0;
+        bool complete = false;
+        EXPECT_EQ(unchunk(rest, end, complete), "first-second");
+        ASSERT_TRUE(complete);
+        std::vector<Answer> after = splitAnswers(rest.substr(end));
+        if (!kept) {
+            EXPECT_EQ(rest.size(), end) << rest.substr(end);
+            EXPECT_EQ(handler.requests, 1);
+            server.close();
+            continue;
+        }
+        ASSERT_EQ(after.size(), 2u) << rest.substr(end);
+        EXPECT_EQ(after[0].body, std::string(100, 'z'));
+        EXPECT_EQ(after[1].status, "HTTP/1.1 200 OK");
+        EXPECT_NE(after[1].head.find("Transfer-Encoding: chunked"), std::string::npos);
+        EXPECT_EQ(rest.substr(end).size(),
+                  after[0].head.size() + after[0].body.size() + after[1].head.size());
+        EXPECT_EQ(handler.requests, 3);
+        server.close();
+    }
+
+    // An HTTP/1.0 client knows no chunks: it gets the bare body, ended by the close, even on a server
+    // that keeps connections.
     HttpServer server("HLS", io, &handler);
     server.keepAlive = true;
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
-    constexpr int kLines = 300000;
-    const std::string expected = Handler::playlist(kLines);
-
-    // A client that does not read: the body is made no further ahead than the connection's low water.
-    tcp::socket slow(io);
-    narrowWindow(slow);
-    slow.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
-    asio::write(slow, asio::buffer("GET /produced?lines=" + std::to_string(kLines) +
-                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-    ASSERT_TRUE(runUntil(io, [&] {
-        return server.connectionCount() == 1 &&
-               server.connections.front()->queuedOutput() >= HttpConnection::kProducedLowWater;
-    }));
-    while (io.poll() > 0) {
-    }
-    EXPECT_LT(server.connections.front()->queuedOutput(), 2 * HttpConnection::kProducedLowWater);
-    EXPECT_LT(handler.producedCalls * Handler::kLinesPerPart, kLines / 4);
-    std::string received;
-    std::array<char, 65536> buffer{};
-    std::function<void()> readMore = [&] {
-        slow.async_read_some(asio::buffer(buffer), [&](const boost::system::error_code& error, size_t n) {
-            received.append(buffer.data(), n);
-            if (!error)
-                readMore();
-        });
-    };
-    readMore();
-    size_t end = 0;
-    bool complete = false;
-    // Only the tail is looked at while megabytes come in: parsing all of it at every turn took longer than
-    // the transfer on a loaded machine.
-    const std::string lastChunk = "\r\n0\r\n\r\n";
-    ASSERT_TRUE(runUntil(
-        io,
-        [&] {
-            return received.size() >= lastChunk.size() &&
-                   received.compare(received.size() - lastChunk.size(), lastChunk.size(), lastChunk) == 0;
-        },
-        std::chrono::minutes(3)));
-    size_t head = received.find("\r\n\r\n");
-    EXPECT_NE(received.substr(0, head).find("Transfer-Encoding: chunked"), std::string::npos);
-    EXPECT_TRUE(unchunk(received.substr(head + 4), end, complete) == expected);
-    EXPECT_TRUE(complete);
-    slow.close();
-
-    // Requests behind a produced body wait for its end; HEAD gets the head without a call.
-    int callsBefore = handler.producedCalls;
-    std::string reply = exchange(io, static_cast<uint16_t>(port),
-                                 "GET /produced?lines=5000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /small "
-                                 "HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
-                                 "HEAD /produced?lines=5000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    head = reply.find("\r\n\r\n");
-    ASSERT_NE(head, std::string::npos);
-    std::string rest = reply.substr(head + 4);
-    EXPECT_TRUE(unchunk(rest, end, complete) == Handler::playlist(5000));
-    ASSERT_TRUE(complete);
-    std::vector<Answer> after = splitAnswers(rest.substr(end));
-    ASSERT_EQ(after.size(), 2u) << rest.substr(end);
-    EXPECT_EQ(after[0].body, std::string(100, 'z'));
-    EXPECT_EQ(after[1].status, "HTTP/1.1 200 OK");
-    EXPECT_NE(after[1].head.find("Transfer-Encoding: chunked"), std::string::npos);
-    EXPECT_EQ(rest.substr(end).size(), after[0].head.size() + after[0].body.size() + after[1].head.size());
-    EXPECT_EQ(handler.producedCalls - callsBefore, 5);
-
-    // An HTTP/1.0 client gets the bare body, ended by the close, and nothing after it.
-    reply = exchange(io, static_cast<uint16_t>(port),
-                     "GET /produced?lines=5000 HTTP/1.0\r\n\r\nGET /small HTTP/1.0\r\n\r\n");
-    head = reply.find("\r\n\r\n");
-    ASSERT_NE(head, std::string::npos);
-    EXPECT_EQ(reply.substr(0, head).find("Transfer-Encoding"), std::string::npos);
-    EXPECT_NE(reply.substr(0, head).find("Connection: close"), std::string::npos);
-    EXPECT_TRUE(reply.substr(head + 4) == Handler::playlist(5000));
+    std::string reply = exchange(io, static_cast<uint16_t>(port), "GET /chunks HTTP/1.0\r\n\r\n");
+    size_t head = reply.find("\r\n\r\n");
+    ASSERT_NE(head, std::string::npos) << reply;
+    EXPECT_EQ(reply.substr(0, head).find("Transfer-Encoding"), std::string::npos) << reply;
+    EXPECT_NE(reply.substr(0, head).find("Connection: close"), std::string::npos) << reply;
+    EXPECT_EQ(reply.substr(head + 4), "first-second");
     server.close();
 }
 
