@@ -75,21 +75,21 @@ void AppDelegate::willLogoutHandler() {
 }
 
 void AppDelegate::logoutHandler() {
-    auto context = CoreDataStack::defaultContext();
-    if (!context) {
-        return;
-    }
-    // Only records the history upload marked as received by the server (syncFlag) go; the others would be
-    // lost for good, so they stay for the next upload.
-    bool removed = false;
-    for (const auto& record : context->findAll<HistoryItem>()) {
-        if (record->syncFlag() != 0) {
-            context->deleteObject(record);
-            removed = true;
+    // Without a store (it could not be opened) there is no local history, but the favourites list still
+    // holds the leaving user's items.
+    if (auto context = CoreDataStack::defaultContext()) {
+        // Only records the history upload marked as received by the server (syncFlag) go; the others would
+        // be lost for good, so they stay for the next upload.
+        bool removed = false;
+        for (const auto& record : context->findAll<HistoryItem>()) {
+            if (record->syncFlag() != 0) {
+                context->deleteObject(record);
+                removed = true;
+            }
         }
-    }
-    if (removed) {
-        context->saveAndWait();
+        if (removed) {
+            context->saveAndWait();
+        }
     }
     if (auto& clear = QVShellRegistry::shared().clearFavorites) {
         clear();

@@ -174,6 +174,20 @@ void QVSubjectViewController1::viewWillDisappear(bool animated) {
     MobClick::endLogPageView(kMobPage);
 }
 
+void QVSubjectViewController1::willMoveToParentViewController(
+    const std::shared_ptr<UIViewController>& parent) {
+    UIViewController::willMoveToParentViewController(parent);
+    if (parent) {
+        return;
+    }
+    auto navigation = navigationController();
+    auto top = navigation ? navigation->topViewController() : nullptr;
+    if (!top || top.get() == this || top->className() == "QVSearchViewController") {
+        return;
+    }
+    navigation->setNavigationBarHidden(false, false);
+}
+
 void QVSubjectViewController1::backAction(UIControl&) {
     NotificationCenter::defaultCenter().removeObserver(this);
     if (auto navigation = navigationController()) {

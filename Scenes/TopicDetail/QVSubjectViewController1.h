@@ -69,6 +69,9 @@ class QVSubjectViewController1 : public UIViewController,
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // Leaving the stack gives the navigation bar this page hid back to the page below, which may never ask
+    // for it itself (a channel feed under a linked topic); the search screen keeps it hidden.
+    void willMoveToParentViewController(const std::shared_ptr<UIViewController>& parent) override;
 
     void startRequest();
     void backAction(UIControl& sender);

@@ -270,7 +270,8 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool animated) 
 
 bool UINavigationController::shouldAutorotate() const {
     auto top = topViewController();
-    return top ? top->shouldAutorotate() : true;
+    // A stack with nothing on it has no page to turn for, and no page that asks for another orientation.
+    return top ? top->shouldAutorotate() : false;
 }
 
 unsigned UINavigationController::supportedInterfaceOrientations() const {

@@ -303,6 +303,16 @@ TEST_F(ShellStoreTest, LogoutKeepsHistoryTheServerHasNotReceivedAndEmptiesTheFav
     EXPECT_EQ(left[0]->history()->id, "pending");
 }
 
+// A store that could not be opened keeps no history, but the leaving user's favourites still go.
+TEST_F(ShellStoreTest, LogoutWithoutAStoreStillEmptiesTheFavourites) {
+    CoreDataStack::cleanUp();
+    ASSERT_FALSE(CoreDataStack::defaultContext());
+    QVFavoriteController::shared()->items.push_back(QVFavorItem());
+    auto delegate = std::make_shared<AppDelegate>();
+    delegate->logoutHandler();
+    EXPECT_TRUE(QVFavoriteController::shared()->items.empty());
+}
+
 }  // namespace
 
 namespace {

@@ -1194,8 +1194,9 @@ const std::vector<PalvueScript::Command>& PalvueScript::commands() {
          &PalvueScript::runPick, true},
         {"open", "URL", "another app hands the application a URL", &PalvueScript::runOpen, false},
         {"event", "NAME",
-         "background, foreground, active, resign, terminate, memory, or the device's network changing: "
-         "network wifi|cellular|none",
+         "background, foreground, active, resign, terminate, memory, the device's network changing: "
+         "network wifi|cellular|none, or the person choosing a home-screen shortcut of the running app: "
+         "shortcut TYPE",
          &PalvueScript::runEvent, false},
         {"rotate", "ORIENTATION", "the device turns: portrait, landscape-left, landscape-right",
          &PalvueScript::runRotate, false},
@@ -1248,6 +1249,8 @@ const std::vector<PalvueScript::ExpectCheck>& PalvueScript::checks() {
         {"menu", "open|closed | user TEXT",
          "the side menu is open or closed; user: its header shows that user", &PalvueScript::expectMenu},
         {"http", "URL", "a GET of URL answers 200", &PalvueScript::expectHttp},
+        {"opened", "URL", "the app asked the system to open URL (in a browser or another app)",
+         &PalvueScript::expectOpened},
         {"asked", "PATH K=V... [abandoned] [N]",
          "the devserver logged a GET of PATH whose query holds these values (decoded), N of them when N is "
          "given; with \"abandoned\", one its client gave up before the reply came",
@@ -1737,6 +1740,11 @@ bool PalvueScript::runEvent(Call& call) {
         application.terminate();
     } else if (rest == "memory") {
         application.receiveMemoryWarning();
+    } else if (rest.rfind("shortcut ", 0) == 0 && rest.size() > 9) {
+        UIApplicationShortcutItem item;
+        item.type = rest.substr(9);
+        item.localizedTitle = item.type;
+        application.performShortcut(item);
     } else if (rest == "network wifi") {
         Reachability::setNetworkStatus(ReachableViaWiFi);
     } else if (rest == "network cellular") {
@@ -2070,6 +2078,15 @@ bool PalvueScript::expectHttp(Check& check) {
     std::string& value = check.value;
     std::string& reason = check.reason;
     return httpAnswers200(value, reason);
+}
+
+bool PalvueScript::expectOpened(Check& check) {
+    const auto& opened = UIApplication::sharedApplication().openedURLs();
+    if (std::find(opened.begin(), opened.end(), check.value) != opened.end()) {
+        return true;
+    }
+    check.reason = opened.empty() ? "the app opened no URL" : "the app last opened " + opened.back();
+    return false;
 }
 
 bool PalvueScript::expectAsked(Check& check) {

@@ -110,6 +110,7 @@ class PalvueScript {
     bool expectTextPart(Check& check);
     bool expectMenu(Check& check);
     bool expectHttp(Check& check);
+    bool expectOpened(Check& check);
     bool expectAsked(Check& check);
     bool expectShared(Check& check);
     bool expectReport(Check& check);

@@ -3,6 +3,7 @@
 #include "App/View/CALayer+QV.h"
 #include "App/View/QVBaseViewController.h"
 #include "App/View/UIWindow+QV.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 
 TEST(LayerBorderColour, SetsAndReadsTheBorderColour) {
@@ -54,4 +55,28 @@ TEST(QVBaseViewController, StaysInPortrait) {
     QVBaseViewController controller;
     EXPECT_FALSE(controller.shouldAutorotate());
     EXPECT_EQ(controller.supportedInterfaceOrientations(), 2u);
+}
+
+namespace {
+
+class TurningPage : public UIViewController {
+  public:
+    bool shouldAutorotate() const override { return true; }
+    unsigned supportedInterfaceOrientations() const override { return UIInterfaceOrientationMaskAll; }
+};
+
+}  // namespace
+
+// Every navigation stack answers as the page on its top; an empty one does not turn and stays upright.
+TEST(NavigationRotation, TheTopPageAnswersAndAnEmptyStackStaysInPortrait) {
+    auto stack = UINavigationController::create(std::make_shared<TurningPage>());
+    EXPECT_TRUE(stack->shouldAutorotate());
+    EXPECT_EQ(stack->supportedInterfaceOrientations(), UIInterfaceOrientationMaskAll);
+    stack->pushViewController(std::make_shared<QVBaseViewController>(), false);
+    EXPECT_FALSE(stack->shouldAutorotate());
+    EXPECT_EQ(stack->supportedInterfaceOrientations(), 2u);
+
+    stack->setViewControllers({}, false);
+    EXPECT_FALSE(stack->shouldAutorotate());
+    EXPECT_EQ(stack->supportedInterfaceOrientations(), 2u);
 }

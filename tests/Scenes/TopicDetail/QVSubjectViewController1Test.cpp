@@ -417,6 +417,22 @@ TEST_F(TopicPage, ATapPlaysTheAlbumOrOpensItsWebPageWithAHistoryRecord) {
     CoreDataStack::cleanUp();
 }
 
+// A linked topic opens over a channel feed, which never asks for the bar itself: leaving gives it back.
+TEST_F(TopicPage, LeavingTheStackGivesThePageBelowItsNavigationBarBack) {
+    auto below = std::make_shared<UIViewController>();
+    navigation = UINavigationController::create(below);
+    navigation->loadViewIfNeeded();
+    auto page = std::make_shared<QVSubjectViewController1>();
+    page->tid = "42";
+    navigation->pushViewController(page, false);
+    page->loadViewIfNeeded();
+    page->viewWillAppear(false);
+    ASSERT_TRUE(navigation->isNavigationBarHidden());
+    navigation->popViewControllerAnimated(false);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    detail_test::drainMainQueue();
+}
+
 TEST_F(TopicPage, LeavingBeforeTheReplyLeavesNothingBehind) {
     std::weak_ptr<QVSubjectViewController1> gone;
     {
