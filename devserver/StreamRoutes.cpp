@@ -23,6 +23,29 @@ std::string jsonText(const std::string& json, const std::string& key) {
     return std::regex_search(json, match, pattern) ? match[1].str() : std::string();
 }
 
+std::string base64(const std::string& bytes) {
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+// "{{base64:TEXT}}" in a fixture stands for TEXT in base64, as some services send their addresses.
+void encodeBase64Marks(std::string& text) {
+    static const std::string open = "{{base64:";
+    for (auto at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+        auto end = text.find("}}", at + open.size());
+        if (end == std::string::npos) {
+            return;
+        }
+        auto encoded = base64(text.substr(at + open.size(), end - at - open.size()));
+        text.replace(at, end + 2 - at, encoded);
+        at += encoded.size();
+    }
+}
+
 std::string encipher(const std::string& plain, const std::string& key) {
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
                                                                         EVP_CIPHER_CTX_free);
@@ -35,12 +58,7 @@ std::string encipher(const std::string& plain, const std::string& key) {
                       reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
     EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &tail);
     out.resize(static_cast<std::size_t>(written + tail));
-    std::string text(4 * ((out.size() + 2) / 3) + 1, '\0');
-    int length =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                        reinterpret_cast<const unsigned char*>(out.data()), static_cast<int>(out.size()));
-    text.resize(static_cast<std::size_t>(length));
-    return text;
+    return base64(out);
 }
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -91,6 +109,7 @@ bool servePlayAddress(const std::filesystem::path& dir, const httplib::Request& 
         return true;
     }
     replaceAll(*fixture, "{{host}}", "http://" + req.get_header_value("Host"));
+    encodeBase64Marks(*fixture);
     body = encipher(*fixture, key);
     contentType = "text/plain; charset=utf-8";
     return true;

@@ -223,10 +223,12 @@ void QVTableView::addCoverView() {
     auto cover = std::make_shared<QVTableCoverView>(bounds());
     cover->setBackgroundColor(UIColor::clearColor());
     if (menuView) {
-        CGRect area = menuView->convertRectToView(menuView->bounds(), nullptr);
-        if (style() == UITableViewStyle::Plain) {
-            area.origin.y -= frame().origin.y + kTopBarsHeight;
-        }
+        // Touches pass where the open stack lies, taken in the cover's own coordinates (the cover spans
+        // the table's visible part): a fixed allowance for the bars would hold for one placement of the
+        // table only, and screens place it under the bars in more than one way.
+        CGRect area = menuView->convertRectToView(menuView->bounds(), this);
+        area.origin.x -= bounds().origin.x;
+        area.origin.y -= bounds().origin.y;
         cover->unContainedArea = area;
     }
     std::weak_ptr<QVTableView> weak = std::static_pointer_cast<QVTableView>(shared_from_this());

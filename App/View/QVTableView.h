@@ -33,7 +33,7 @@ class QVTableView : public UITableView, public UIGestureRecognizerDelegate {
   public:
     static constexpr double kMenuWidth = 105;
     static constexpr double kAnimationDuration = 0.3;
-    // Height of the status and navigation bars above a plain table, taken off the cover's uncovered area.
+    // Height of the status and navigation bars, below which the list screens place their tables.
     static constexpr double kTopBarsHeight = 64;
 
     // A table that swipes: the row recognizer is attached and the side-menu notification observed.

@@ -258,6 +258,35 @@ TEST_F(QVTableViewTest, WhileOpenATapOutsideClosesAndReachesNoRowButAnActionIsPr
     EXPECT_EQ(posts.back(), (Post{QVSwipeCellEditingEndedNotification, true}));
 }
 
+TEST_F(QVTableViewTest, AnActionIsPressedWhereverTheTableSitsUnderTheBars) {
+    // A list screen may lay its view under the bars and put the table 64 points down it, or lay its view
+    // below the bars with the table at its top; a touch on an open action reaches it either way.
+    struct Case {
+        const char* what;
+        double viewTop;
+        double tableTop;
+    };
+    for (const Case& c :
+         {Case{"view below the bars", kTableTop, 0}, Case{"table below the bars", 0, kTableTop}}) {
+        auto view = table->superview();
+        view->setFrame(CGRectMake(0, c.viewTop, 320, 568 - c.viewTop));
+        table->setFrame(CGRectMake(0, c.tableTop, 320, 568 - kTableTop));
+        table->layoutIfNeeded();
+        rows->pressed.clear();
+        swipeTo(0, -105);
+        RunLoop::main().advance(0.3);
+        ASSERT_TRUE(table->beEditing()) << c.what;
+        for (double y : {5.0, 45.0}) {
+            EXPECT_TRUE(UITouchInjector::tapAt(window, {260, kTableTop + y})) << c.what;
+        }
+        EXPECT_EQ(rows->pressed, (std::vector<int>{0, 1})) << c.what;
+        EXPECT_TRUE(table->beEditing()) << c.what << ": pressing an action leaves the actions open";
+        UITouchInjector::tapAt(window, rowPoint(3, 100));
+        RunLoop::main().advance(0.3);
+        EXPECT_FALSE(table->beEditing()) << c.what;
+    }
+}
+
 TEST_F(QVTableViewTest, TheSideMenuOpeningClosesTheActions) {
     swipeTo(0, -105);
     RunLoop::main().advance(0.3);
