@@ -22,6 +22,10 @@ class RefusingPort {
     int port_ = 0;
 };
 
+// A socket listening on 127.0.0.1 at a port the kernel hands out, with room for `backlog` connections not
+// yet accepted; its port goes to `port`. -1 (and `port` 0) when none could be had.
+int listenOnLoopback(int backlog, int& port);
+
 // Whether something accepts a TCP connection on 127.0.0.1:`port`.
 bool loopbackAccepts(int port);
 

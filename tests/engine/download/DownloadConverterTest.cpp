@@ -15,6 +15,7 @@
 #include "engine/front/json/Value.h"
 #include "engine/transport/Enviroment.h"
 #include "tests/engine/channels/QuietLoopback.h"
+#include "tests/engine/download/ManualQueue.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -26,12 +27,7 @@ TEST(DownloadConverterTest, TheTaskListensToItsConverterAndEndsWithItsConversion
     boost::asio::io_context io;
     core::tarnel::Enviroment enviroment;
     channel_testing::QuietLoopback quiet(enviroment);
-    enviroment.dataDirectory = (home.path() / "data").string();
-    enviroment.dataHome = (home.path() / "home").string();
-    // Manual mode: nothing starts, so nothing is fetched.
-    enviroment.autoDownload = false;
-    fs::create_directories(enviroment.dataDirectory);
-    fs::create_directories(enviroment.dataHome);
+    download_testing::manualQueueUnder(enviroment, home.path());
     logic::base::Manager channels(io, enviroment);
     auto manager = std::make_shared<logic::download::HttpManager>(io, channels, enviroment, nullptr);
     ASSERT_TRUE(manager->initialize());

@@ -26,6 +26,7 @@
 #include "engine/front/common/Base64.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/json/Value.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/Sha256.h"
@@ -59,15 +60,7 @@ class ScriptedServer {
     using Reply = std::function<std::string(const std::string& head, int index)>;
 
     explicit ScriptedServer(Reply reply) : reply_(std::move(reply)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(listener_, 16) == 0 &&
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port_ = ntohs(address.sin_port);
+        listener_ = testing_support::listenOnLoopback(16, port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~ScriptedServer() {
@@ -136,15 +129,7 @@ class ScriptedServer {
 class SilentServer {
   public:
     SilentServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(listener_, 64) == 0 &&
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port_ = ntohs(address.sin_port);
+        listener_ = testing_support::listenOnLoopback(64, port_);
         thread_ = std::thread([this] {
             while (!stopping_) {
                 pollfd entry{listener_, POLLIN, 0};

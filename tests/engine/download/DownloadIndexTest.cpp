@@ -20,6 +20,7 @@
 #include "engine/transport/Enviroment.h"
 #include "tests/engine/channels/QuietLoopback.h"
 #include "tests/engine/download/DownloadStateEntry.h"
+#include "tests/engine/download/ManualQueue.h"
 #include "tests/support/IoLoop.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
@@ -184,11 +185,7 @@ TEST(DownloadFolderNameTest, ANewTaskBesideATakenFolderGetsTheNextNumberedOne) {
     boost::asio::io_context io;
     core::tarnel::Enviroment enviroment;
     channel_testing::QuietLoopback quiet(enviroment);
-    enviroment.dataDirectory = (home.path() / "data").string();
-    enviroment.dataHome = (home.path() / "home").string();
-    // Manual mode: nothing starts, so nothing is fetched.
-    enviroment.autoDownload = false;
-    fs::create_directories(enviroment.dataDirectory);
+    download_testing::manualQueueUnder(enviroment, home.path());
     fs::create_directories(home.path() / "home" / "show.s1");
     fs::create_directories(home.path() / "home" / "show(1).s1");
     logic::base::Manager channels(io, enviroment);

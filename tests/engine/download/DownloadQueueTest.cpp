@@ -21,6 +21,7 @@
 #include "engine/front/json/Value.h"
 #include "engine/transport/Enviroment.h"
 #include "tests/engine/channels/QuietLoopback.h"
+#include "tests/engine/download/ManualQueue.h"
 #include "tests/support/IoLoop.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
@@ -130,12 +131,8 @@ TEST(DownloadQueueOrderTest, OrdersAndLookupsFollowEveryChangeAndSurviveARestart
     boost::asio::io_context io;
     core::tarnel::Enviroment enviroment;
     channel_testing::QuietLoopback quiet(enviroment);
-    enviroment.dataDirectory = (home.path() / "data").string();
-    enviroment.dataHome = (home.path() / "home").string();
     // A manual queue that is never started: the tasks only wait, in order.
-    enviroment.autoDownload = false;
-    fs::create_directories(enviroment.dataDirectory);
-    fs::create_directories(enviroment.dataHome);
+    download_testing::manualQueueUnder(enviroment, home.path());
     logic::base::Manager channels(io, enviroment);
     const fs::path folder = fs::canonical(home.path() / "home");
     const auto pathOf = [&](const std::string& id) { return folder / (id + ".mp4"); };
@@ -228,11 +225,8 @@ TEST(DownloadQueueOrderTest, ASavedRunningFileTaskLoadsFromWhatItsFilesHold) {
     boost::asio::io_context io;
     core::tarnel::Enviroment enviroment;
     channel_testing::QuietLoopback quiet(enviroment);
-    enviroment.dataDirectory = (home.path() / "data").string();
-    enviroment.dataHome = fs::weakly_canonical(home.path() / "home").string();
-    enviroment.autoDownload = false;
-    fs::create_directories(enviroment.dataDirectory);
-    fs::create_directories(enviroment.dataHome);
+    download_testing::manualQueueUnder(enviroment, home.path());
+    enviroment.dataHome = fs::weakly_canonical(enviroment.dataHome).string();
     const struct {
         const char* id;
         bool named;

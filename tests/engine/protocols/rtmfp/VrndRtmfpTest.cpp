@@ -50,6 +50,21 @@ void playsTheCdnBytes(const testing_support::VrndEngine& engine, const std::stri
     }
 }
 
+// The play address's GSLB answer names the client's region, so no engine asks a GSLB service of its own,
+// and points at the CDN's playlist, which names the P2P group.
+std::string playAddressOfAGroup(DevServer& tracker, channel_testing::LoopbackCdn& cdn,
+                                const std::string& group) {
+    DevServer::Override gslb;
+    gslb.body = "{\"ercode\":0,\"geo\":\"CN.1.1.1.1\",\"location\":\"" + cdn.playlistUrl() +
+                "\",\"nodelist\":[{\"name\":\"PRIMARY\",\"location\":\"" + cdn.playlistUrl() + "\"}]}";
+    tracker.setOverride("/gslb", gslb);
+    std::string playlist = cdn.playlist();
+    playlist.insert(playlist.find('\n') + 1,
+                    "#EXT-ORVU-PROGRAM-ID:" + group + "-" + std::to_string(::getpid()) + "\n");
+    cdn.setPlaylistText(playlist);
+    return tracker.baseURL() + "/gslb?vid=1";
+}
+
 TEST(VrndRtmfpPeers, TheSecondEngineGetsTheSegmentsFromTheFirstOverRtmfp) {
     if (!rtmfp_peer_test::pythonServerUsable())
         SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
@@ -59,17 +74,7 @@ TEST(VrndRtmfpPeers, TheSecondEngineGetsTheSegmentsFromTheFirstOverRtmfp) {
     rtmfp_peer_test::VrndPeerServices services;
     ASSERT_NO_FATAL_FAILURE(services.start(",\"urgentSize\":1,\"fetchRate\":0.5"));
     DevServer& tracker = services.tracker;
-    // The play address's GSLB answer names the client's region, so no engine asks a GSLB service of
-    // its own, and points at the CDN's playlist, which names the P2P group.
-    DevServer::Override gslb;
-    gslb.body = "{\"ercode\":0,\"geo\":\"CN.1.1.1.1\",\"location\":\"" + cdn.playlistUrl() +
-                "\",\"nodelist\":[{\"name\":\"PRIMARY\",\"location\":\"" + cdn.playlistUrl() + "\"}]}";
-    tracker.setOverride("/gslb", gslb);
-    std::string playlist = cdn.playlist();
-    playlist.insert(playlist.find('\n') + 1,
-                    "#EXT-ORVU-PROGRAM-ID:vrnd-rtmfp-" + std::to_string(::getpid()) + "\n");
-    cdn.setPlaylistText(playlist);
-    const std::string address = tracker.baseURL() + "/gslb?vid=1";
+    const std::string address = playAddressOfAGroup(tracker, cdn, "vrnd-rtmfp");
 
     const auto first = services.engine("127.0.0.2", folder / "first");
     ASSERT_GT(first->port, 0);
@@ -150,15 +155,7 @@ TEST(VrndRtmfpPeers, WithVersionTwoTheEnginesFindEachOtherThroughTheRtmfpServerA
     rtmfp_peer_test::VrndPeerServices services;
     ASSERT_NO_FATAL_FAILURE(services.start(",\"urgentSize\":1,\"fetchRate\":0.5,\"rtmfpVersion\":2"));
     DevServer& tracker = services.tracker;
-    DevServer::Override gslb;
-    gslb.body = "{\"ercode\":0,\"geo\":\"CN.1.1.1.1\",\"location\":\"" + cdn.playlistUrl() +
-                "\",\"nodelist\":[{\"name\":\"PRIMARY\",\"location\":\"" + cdn.playlistUrl() + "\"}]}";
-    tracker.setOverride("/gslb", gslb);
-    std::string playlist = cdn.playlist();
-    playlist.insert(playlist.find('\n') + 1,
-                    "#EXT-ORVU-PROGRAM-ID:vrnd-rtmfp2-" + std::to_string(::getpid()) + "\n");
-    cdn.setPlaylistText(playlist);
-    const std::string address = tracker.baseURL() + "/gslb?vid=1";
+    const std::string address = playAddressOfAGroup(tracker, cdn, "vrnd-rtmfp2");
 
     const auto first = services.engine("127.0.0.2", folder / "first");
     ASSERT_GT(first->port, 0);
