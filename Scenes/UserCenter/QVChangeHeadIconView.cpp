@@ -5,6 +5,7 @@
 #include "App/View/UIImage+QV.h"
 #include "App/View/UIWindow+QV.h"
 #include "App/View/WebImageLoader.h"
+#include "Scenes/Login/QVLoginSupport.h"
 #include "Scenes/UserCenter/QVUserinfoViewController.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/FXBlurView.h"
@@ -138,7 +139,16 @@ void QVChangeHeadIconView::changeIconAction() {
     auto window = UIWindow::keyWindow();
     auto root = window ? window->rootViewController() : nullptr;
     if (root) {
-        root->presentViewController(
-            UINavigationController::create(std::make_shared<QVUserinfoViewController>()), true);
+        auto profile = std::make_shared<QVUserinfoViewController>();
+        auto navigation = UINavigationController::create(profile);
+        // The profile is the root of a stack of its own here, where no back item comes with a push: without
+        // one the user could never leave it.
+        std::weak_ptr<UINavigationController> weak = navigation;
+        profile->navigationItem()->leftBarButtonItems = login_support::backItems(weak, [weak](UIControl&) {
+            if (auto presented = weak.lock()) {
+                presented->dismissViewControllerAnimated(true);
+            }
+        });
+        root->presentViewController(navigation, true);
     }
 }
