@@ -27,8 +27,8 @@ void MFMessageComposeViewController::viewDidLoad() {
         root->addSubview(made);
         return made;
     };
-    cancelButton = button("Cancel", 10, MessageComposeResult::Cancelled);
-    sendButton = button("Send", bounds.size.width - 80, MessageComposeResult::Sent);
+    cancelButton = button("取消", 10, MessageComposeResult::Cancelled);
+    sendButton = button("发送", bounds.size.width - 80, MessageComposeResult::Sent);
 }
 
 bool MFMessageComposeViewController::finish(MessageComposeResult result) {

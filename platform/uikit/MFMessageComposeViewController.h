@@ -1,6 +1,7 @@
 #pragma once
 // The system's text-message composer. Headless there is no messaging app: the person (or a script) sends,
-// cancels, or the sending fails (`finish`), and the delegate hears the result as it would on the phone.
+// cancels, or the sending fails (`finish`), and the delegate hears the result as it would on the phone. Its
+// buttons read "取消" and "发送", as the phone's composer does in the language of this app's users.
 
 #include <memory>
 #include <string>
