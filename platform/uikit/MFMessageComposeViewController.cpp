@@ -31,6 +31,23 @@ void MFMessageComposeViewController::viewDidLoad() {
     sendButton = button("发送", bounds.size.width - 80, MessageComposeResult::Sent);
 }
 
+void MFMessageComposeViewController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    auto& application = UIApplication::sharedApplication();
+    if (!styleBefore_) {
+        styleBefore_ = application.statusBarStyle;
+    }
+    application.statusBarStyle = UIStatusBarStyle::Default;
+}
+
+void MFMessageComposeViewController::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    if (styleBefore_) {
+        UIApplication::sharedApplication().statusBarStyle = *styleBefore_;
+        styleBefore_.reset();
+    }
+}
+
 bool MFMessageComposeViewController::finish(MessageComposeResult result) {
     auto listener = messageComposeDelegate.lock();
     if (!presentingViewController() || !listener) {
