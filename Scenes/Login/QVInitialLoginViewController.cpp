@@ -150,9 +150,18 @@ void QVInitialLoginViewController::setupUI() {
             const auto& item = shareItems[i];
             auto button = UIButton::buttonWithType(UIButtonType::Custom);
             button->setFrame({itemWidth * static_cast<double>(i), 0, itemWidth, 115});
-            button->setImage(UIImage::imageNamed(item.imgPath), UIControlStateNormal);
-            button->setTitle(item.title, UIControlStateNormal);
-            button->setTitleColor(UIColor::colorWithHexString("#444444"), UIControlStateNormal);
+            // Laid out as a share cell lays out its item: the 60-point icon 30 points below the item's top,
+            // the name 10 points under it in a 44-point line, the item centred in the 115-point cell.
+            double itemTop = (115 - (30 + 60 + 10 + 44)) / 2.0;
+            auto icon = std::make_shared<UIImageView>(UIImage::imageNamed(item.imgPath));
+            icon->setFrame({(itemWidth - 60) / 2, itemTop + 30, 60, 60});
+            button->addSubview(icon);
+            auto name = std::make_shared<UILabel>(CGRect{0, itemTop + 100, itemWidth, 44});
+            name->setText(item.title);
+            name->setFont(UIFont::systemFontOfSize(15));
+            name->setTextColor(UIColor::colorWithHexString("#444444"));
+            name->textAlignment = NSTextAlignment::Center;
+            button->addSubview(name);
             // The platform's raw value is the login action: 1 WeChat, 2 Weibo, 3 QQ.
             int action = static_cast<int>(item.platformType);
             button->addTarget(

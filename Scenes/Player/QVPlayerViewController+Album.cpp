@@ -410,8 +410,10 @@ void QVPlayerViewController::loadHidden() {
 }
 
 void QVPlayerViewController::dealWithNetError() {
+    // The area under the 16:9 video, which stands below the status strip: starting at the video's own
+    // height would lay the view over the player's bottom bar.
     double width = view()->bounds().size.width;
-    double top = width * 9 / 16;
+    double top = playerView ? CGRectGetMaxY(playerView->frame()) : width * 9 / 16;
     CGRect frame{0, top, width, view()->bounds().size.height - top};
     if (!acessFailView) {
         acessFailView = QVAccessFailView::create(frame);

@@ -50,8 +50,8 @@ void ImageCropViewController::viewDidLoad() {
         root->addSubview(made);
         return made;
     };
-    cancelButton = button("Cancel", 15, &ImageCropViewController::cancelCrop);
-    chooseButton = button("Choose", bounds.size.width - 95, &ImageCropViewController::cropImage);
+    cancelButton = button("取消", 15, &ImageCropViewController::cancelCrop);
+    chooseButton = button("选取", bounds.size.width - 95, &ImageCropViewController::cropImage);
 }
 
 void ImageCropViewController::cropImage() {

@@ -1,7 +1,8 @@
 #pragma once
 // The picture crop screen pushed after a pick: it shows the picture under a circular (or square) mask and
 // answers the delegate with the cropped picture or a cancel. Headless, the crop area is the largest
-// centred square, the area a person sees before moving the picture; "Choose" crops, "Cancel" cancels.
+// centred square, the area a person sees before moving the picture; "选取" (choose) crops, "取消" cancels:
+// the phone's own crop view speaks the language of the phone, which for this app's users is Chinese.
 
 #include <memory>
 #include <string>

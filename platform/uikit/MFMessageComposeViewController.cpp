@@ -27,8 +27,25 @@ void MFMessageComposeViewController::viewDidLoad() {
         root->addSubview(made);
         return made;
     };
-    cancelButton = button("Cancel", 10, MessageComposeResult::Cancelled);
-    sendButton = button("Send", bounds.size.width - 80, MessageComposeResult::Sent);
+    cancelButton = button("取消", 10, MessageComposeResult::Cancelled);
+    sendButton = button("发送", bounds.size.width - 80, MessageComposeResult::Sent);
+}
+
+void MFMessageComposeViewController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    auto& application = UIApplication::sharedApplication();
+    if (!styleBefore_) {
+        styleBefore_ = application.statusBarStyle;
+    }
+    application.statusBarStyle = UIStatusBarStyle::Default;
+}
+
+void MFMessageComposeViewController::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    if (styleBefore_) {
+        UIApplication::sharedApplication().statusBarStyle = *styleBefore_;
+        styleBefore_.reset();
+    }
 }
 
 bool MFMessageComposeViewController::finish(MessageComposeResult result) {

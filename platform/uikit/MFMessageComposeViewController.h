@@ -1,10 +1,13 @@
 #pragma once
 // The system's text-message composer. Headless there is no messaging app: the person (or a script) sends,
-// cancels, or the sending fails (`finish`), and the delegate hears the result as it would on the phone.
+// cancels, or the sending fails (`finish`), and the delegate hears the result as it would on the phone. Its
+// buttons read "取消" and "发送", as the phone's composer does in the language of this app's users.
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIViewController.h"
@@ -31,6 +34,13 @@ class MFMessageComposeViewController : public UIViewController {
     std::shared_ptr<UIButton> cancelButton;
 
     void viewDidLoad() override;
+    // Its light bar takes dark status bar text while it is shown, whatever the screen under it asked for,
+    // and gives that screen's back when it goes.
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     // The composer's outcome; false when it is not on screen or has no delegate.
     bool finish(MessageComposeResult result);
+
+  private:
+    std::optional<UIStatusBarStyle> styleBefore_;
 };

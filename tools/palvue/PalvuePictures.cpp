@@ -82,6 +82,9 @@ bool PalvuePictures::write(const std::string& file, int line, const std::string&
         reason = "no window";
         return false;
     }
+    // The phone lays a window out before it shows it: a view that came with the last task (a page's slide
+    // ending) is pictured in its place, its button with its title, not as it stands before its first layout.
+    window->layoutIfNeeded();
     // Most steps change nothing on screen: the fingerprint tells so for a fraction of a drawing's cost.
     std::uint64_t fingerprint = windowFingerprint(*window);
     if (onlyWhenChanged && fingerprint == lastFingerprint_ && !last_.empty()) {

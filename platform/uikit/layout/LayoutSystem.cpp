@@ -189,6 +189,10 @@ struct LayoutSystem::Impl {
         ViewState* parent = nullptr;
         int depth = 0;
         unsigned pass = 0;
+        // The solved frame last written to the view. A frame placed by hand since (its superview's
+        // layoutSubviews moving it) holds until the solution moves or the superview lays out again: on the
+        // phone a subview takes its solved frame only in its superview's layout pass.
+        std::optional<CGRect> applied;
     };
     struct ConstraintState {
         std::weak_ptr<NSLayoutConstraint> constraint;
@@ -625,7 +629,9 @@ struct LayoutSystem::Impl {
             }
             CGRect frame = CGRectMake(clean(state.left.value()), clean(state.top.value()),
                                       clean(state.width.value()), clean(state.height.value()));
-            if (frame != view->frame()) {
+            bool solutionMoved = !state.applied || *state.applied != frame;
+            state.applied = frame;
+            if (frame != view->frame() && (solutionMoved || parentView->needsLayout())) {
                 view->setFrame(frame);
             }
         }

@@ -42,11 +42,20 @@ using detail_test::server;
 
 const std::string kPhone = "13800138000";
 
-// A button by its title, or by what it reads out when it has none (the agreement line's).
+// A button by its title, by what it reads out when it has none (the agreement line's), or by the name a
+// label of its own shows (an outside app's).
 std::shared_ptr<UIButton> buttonTitled(const std::shared_ptr<UIView>& view, const std::string& title) {
+    auto named = [&](const UIButton& button) {
+        for (const auto& child : button.subviews()) {
+            if (auto label = std::dynamic_pointer_cast<UILabel>(child); label && label->text() == title) {
+                return true;
+            }
+        }
+        return false;
+    };
     if (auto button = std::dynamic_pointer_cast<UIButton>(view);
         button && (button->currentTitle() == title || button->titleForState(UIControlStateNormal) == title ||
-                   button->accessibilityLabel == title)) {
+                   button->accessibilityLabel == title || named(*button))) {
         return button;
     }
     for (const auto& child : view->subviews()) {

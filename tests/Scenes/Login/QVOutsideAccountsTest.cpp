@@ -3,6 +3,8 @@
 // its SDK and each share's outcome to the latest share's delegate.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVSettings.h"
 #include "App/API/QVUserRequests.h"
@@ -183,6 +185,33 @@ TEST_F(OutsideAccounts, TheLoginScreenOffersTheInstalledAppsAndLogsInWithQQ) {
     EXPECT_EQ(screen->shareItems[1].title, "QQ");
     auto buttons = screen->collView->subviews();
     ASSERT_EQ(buttons.size(), 2u);
+    // Each target stands in its third of the width as the share cells do: the 60-point icon centred, its
+    // name centred under it.
+    screen->view()->layoutIfNeeded();
+    for (const auto& button : buttons) {
+        std::shared_ptr<UIView> icon;
+        std::shared_ptr<UILabel> name;
+        std::function<void(const std::shared_ptr<UIView>&)> find = [&](const std::shared_ptr<UIView>& view) {
+            for (const auto& sub : view->subviews()) {
+                if (auto label = std::dynamic_pointer_cast<UILabel>(sub); label && !label->text().empty()) {
+                    name = label;
+                } else if (auto image = std::dynamic_pointer_cast<UIImageView>(sub)) {
+                    icon = image;
+                }
+                find(sub);
+            }
+        };
+        find(button);
+        ASSERT_TRUE(icon && name);
+        CGRect iconFrame = icon->convertRectToView(icon->bounds(), button.get());
+        CGRect nameFrame = name->convertRectToView(name->bounds(), button.get());
+        double middle = button->bounds().size.width / 2;
+        EXPECT_EQ(iconFrame.size, CGSizeMake(60, 60));
+        EXPECT_DOUBLE_EQ(CGRectGetMidX(iconFrame), middle);
+        EXPECT_DOUBLE_EQ(CGRectGetMidX(nameFrame), middle);
+        EXPECT_EQ(name->textAlignment, NSTextAlignment::Center);
+        EXPECT_GE(nameFrame.origin.y, CGRectGetMaxY(iconFrame)) << name->text() << " beside its icon";
+    }
     std::dynamic_pointer_cast<UIButton>(buttons[1])->sendActionsForControlEvents(UIControlEventTouchUpInside);
     ASSERT_EQ(TencentOAuth::authorizeRequests().size(), 1u);
     QVAuthorizeCoordinator::shareInstance().handleOpenURL(

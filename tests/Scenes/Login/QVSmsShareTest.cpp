@@ -6,6 +6,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/MFMessageComposeViewController.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -29,6 +30,9 @@ TEST(SmsShare, TheComposerCarriesTheTextAndLinkAndEachOutcomeIsShown) {
          {Case{MessageComposeResult::Sent, "发送成功"}, Case{MessageComposeResult::Cancelled, "发送取消"},
           Case{MessageComposeResult::Failed, "发送失败"}}) {
         MBProgressHUD::hideAllHUDsForView(window, false);
+        // Shared from the play page, whose black player asked for light status bar text.
+        auto& application = UIApplication::sharedApplication();
+        application.statusBarStyle = UIStatusBarStyle::LightContent;
         QVAuthorizeCoordinator::share(6, "好看", "描述", "http://s/1", nullptr, screen, nullptr);
         EXPECT_EQ(QVAuthorizeCoordinator::shareInstance().authorizeState,
                   QVAuthorizeCoordinator::authorizeTypeSms);
@@ -36,8 +40,11 @@ TEST(SmsShare, TheComposerCarriesTheTextAndLinkAndEachOutcomeIsShown) {
             std::dynamic_pointer_cast<MFMessageComposeViewController>(screen->presentedViewController());
         ASSERT_TRUE(composer);
         EXPECT_EQ(composer->body, "好看\"http://s/1\"观看.【分享来自@Palvue】");
+        EXPECT_EQ(application.statusBarStyle, UIStatusBarStyle::Default)
+            << "white text on the white composer";
         ASSERT_TRUE(composer->finish(c.result));
         ASSERT_TRUE(runLoopUntil([&] { return screen->presentedViewController() == nullptr; }));
+        EXPECT_EQ(application.statusBarStyle, UIStatusBarStyle::LightContent) << "the sharing page's again";
         auto toast = MBProgressHUD::HUDForView(window);
         ASSERT_TRUE(toast);
         EXPECT_EQ(toast->label()->text(), c.toast);

@@ -18,6 +18,7 @@
 #include "Scenes/Stat/QVStatManager.h"
 #include "devserver/DevServer.h"
 #include "platform/coredata/CoreDataStack.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/MJRefreshHeader.h"
@@ -264,6 +265,36 @@ TEST(MessageViewsTest, EmptyViewPlacesItsParts) {
     empty->setShowLoginView(true);
     EXPECT_FALSE(empty->loginBtn->isHidden());
     empty->loginBtnAction();
+}
+
+// With the picture the app ships, the tip stands under the picture's mark, not over its foot.
+TEST(MessageViewsTest, TheEmptyViewsTipStandsClearOfItsPicture) {
+    auto shipped = std::make_shared<Bundle>((testing_support::sourceDir() / "App" / "Resources").string());
+    auto before = Bundle::mainBundle();
+    Bundle::setMainBundle(shipped);
+    auto empty = EmptyMessageView::make(CGRect{0, 0, 375, 603}, true);
+    Bundle::setMainBundle(before);
+    std::shared_ptr<UILabel> tip;
+    for (const auto& sub : empty->subviews()) {
+        if (auto label = std::dynamic_pointer_cast<UILabel>(sub);
+            label && label->text() == "您暂时没有新消息") {
+            tip = label;
+        }
+    }
+    ASSERT_TRUE(tip);
+    auto picture = drawViewHierarchy(*empty, 1).image;
+    // The mark's light grey, well apart from the tip's dark one.
+    int lowest = -1;
+    for (int y = 0; y < picture->pixelHeight(); ++y) {
+        for (int x = 0; x < picture->pixelWidth(); ++x) {
+            RGBA p = picture->pixelAt(x, y);
+            if (p.a > 0 && p.r > 180 && p.r < 230 && p.r == p.g && p.g == p.b) {
+                lowest = y;
+            }
+        }
+    }
+    ASSERT_GE(lowest, 0) << "no mark drawn";
+    EXPECT_LT(lowest + 4, tip->frame().origin.y) << "the mark's foot reaches the tip";
 }
 
 TEST(MessageViewsTest, AReusedReplyRowSwapsItsVoiceBubbleForText) {

@@ -140,8 +140,12 @@ TEST_F(PlayPageAlbumLoad, AccessFailureViewIsOneViewAndGoesWithTheNextGoodReply)
         shown += std::dynamic_pointer_cast<QVAccessFailView>(sub) != nullptr;
     }
     EXPECT_EQ(shown, 1);
+    // It covers the area under the video, which stands below the 20-point status strip: never the player's
+    // own bottom bar.
     double width = 375;
-    EXPECT_EQ(page->acessFailView->frame(), CGRectMake(0, width * 9 / 16, width, 667 - width * 9 / 16));
+    double videoBottom = 20 + width * 9 / 16;
+    EXPECT_EQ(CGRectGetMaxY(page->playerView->frame()), videoBottom);
+    EXPECT_EQ(page->acessFailView->frame(), CGRectMake(0, videoBottom, width, 667 - videoBottom));
 
     // A good reply takes the view away.
     server().clearOverrides();

@@ -3,10 +3,15 @@
 // the confirm button's list (empty is not none), the dimmed status, and a tile's check mark.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Scenes/Splash/View/QVInterestGuidanceCell.h"
 #include "Scenes/Splash/View/QVStartPictureView.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/draw/ViewDrawing.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -164,6 +169,37 @@ TEST(InterestTile, TheCheckMarkFollowsWhicheverChangedLast) {
     auto button = tile->selectedButton;
     tile.reset();
     EXPECT_EQ(button->observationCount("selected"), 0u) << "the tile stops observing as it goes";
+}
+
+}  // namespace
+
+namespace {
+
+// With the picture the app ships, the start button's title and its mark stand together in the middle of
+// the screen: the button sits 15 points left of the middle so that the mark on its right end balances it.
+TEST(StartPictureViewLook, TheStartButtonsTitleAndMarkStandInTheMiddle) {
+    auto before = Bundle::mainBundle();
+    Bundle::setMainBundle(
+        std::make_shared<Bundle>((testing_support::sourceDir() / "App" / "Resources").string()));
+    auto view = QVStartPictureView::create(CGRect{0, 0, 375, 667});
+    view->setIsFirst(true);
+    view->layoutIfNeeded();
+    Bundle::setMainBundle(before);
+    CGRect button = view->startButton->frame();
+    auto picture = drawViewHierarchy(*view, 1).image;
+    int left = picture->pixelWidth();
+    int right = -1;
+    for (int y = static_cast<int>(button.origin.y); y < static_cast<int>(CGRectGetMaxY(button)); ++y) {
+        for (int x = 0; x < picture->pixelWidth(); ++x) {
+            RGBA p = picture->pixelAt(x, y);
+            if (p.r > 200 && p.g > 200 && p.b > 200) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    ASSERT_GE(right, left) << "nothing white drawn on the button's line";
+    EXPECT_NEAR((left + right + 1) / 2.0, 375 / 2.0, 4) << left << " to " << right;
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include "Scenes/VideoDetail/QVDetailsEpisoSectionHeaderView.h"
 #include "Scenes/VideoDetail/QVDetailsEpisodeHeaderView.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/draw/ViewDrawing.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -40,6 +43,44 @@ TEST(EpisodeHeaderViews, TitleBarKeepsItsCountLookUntilGivenTheCloseLook) {
       UILabel (10 18.5; 28 x 17) text="剧集"
       UIView (0 53.5; 375 x 0.5)
 )");
+}
+
+// The arrow of the count look and the close mark stand on the line of the "剧集" label, with the pictures
+// the app ships: the button is taller than its picture, whose one stretched row lies near its top.
+TEST(EpisodeHeaderViews, TheButtonsMarkStandsOnTheLabelsLine) {
+    Bundle::setMainBundle(
+        std::make_shared<Bundle>((testing_support::sourceDir() / "App" / "Resources").string()));
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 375, 667));
+    window->setHidden(false);
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close look" : "count look");
+        auto bar = QVDetailsEpisodeHeaderView::create("detailsEpisodeView");
+        bar->setFrame(CGRectMake(0, 0, 375, 54));
+        window->addSubview(bar);
+        if (close) {
+            bar->setTopOffset(0);
+            bar->commonInterfaceLayout();
+        }
+        window->layoutIfNeeded();
+        auto picture = drawViewHierarchy(*bar, 1).image;
+        // The mark's grey in the band right of the count text (which ends 22 points inside the edge).
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < picture->pixelHeight(); ++y) {
+            for (int x = 356; x < picture->pixelWidth(); ++x) {
+                RGBA pixel = picture->pixelAt(x, y);
+                if (pixel.r < 200 && pixel.r == pixel.g && pixel.g == pixel.b) {
+                    sum += y + 0.5;
+                    ++count;
+                }
+            }
+        }
+        ASSERT_GT(count, 0) << "no mark drawn";
+        CGRect label = bar->episodeLabel->convertRectToView(bar->episodeLabel->bounds(), bar.get());
+        EXPECT_NEAR(sum / count, CGRectGetMidY(label), 2);
+        bar->removeFromSuperview();
+    }
+    detail_test::useDetailBundle();
 }
 
 TEST(EpisodeHeaderViews, TablesMakeTheTitleBarThroughItsFactory) {

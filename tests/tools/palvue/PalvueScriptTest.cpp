@@ -372,5 +372,28 @@ TEST_F(PalvueScriptTest, StepPicturesAreTakenOnlyWhenTheScreenChanged) {
     EXPECT_FALSE(std::filesystem::exists(home.path() / "pictures" / "003.png"));
 }
 
+// A view added during a step is pictured as the phone would show it, laid out: a button put on screen when
+// a page's slide ends shows its title in the step's picture, not only in the next one.
+TEST_F(PalvueScriptTest, AStepsPictureShowsTheWindowLaidOut) {
+    testing_support::TempHome home(false);
+    std::string folder = (home.path() / "pictures").string();
+    PalvuePictures pictures(folder);
+    pictures.afterStep(1, "launch");
+    auto over = std::make_shared<UIViewController>();
+    window->rootViewController()->presentViewController(over, false);
+    // As a login page does: the view comes with the end of the page's slide away.
+    auto root = window->rootViewController();
+    root->dismissViewControllerAnimated(true, [root] {
+        auto button = UIButton::buttonWithType(UIButtonType::Custom);
+        button->setTitle("我知道了", UIControlStateNormal);
+        button->setTitleColor(UIColor::colorWithRed(1, 0, 0, 1), UIControlStateNormal);
+        button->setFrame(CGRectMake(80, 300, 200, 44));
+        root->view()->addSubview(button);
+    });
+    pictures.afterStep(2, "tap 登录");
+    std::string drawn = testing_support::readFile(home.path() / "pictures" / "002.drawn.tsv");
+    EXPECT_NE(drawn.find("我知道了"), std::string::npos) << drawn;
+}
+
 }  // namespace
 #endif

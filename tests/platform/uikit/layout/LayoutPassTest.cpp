@@ -315,3 +315,55 @@ TEST_F(LayoutPass, APassVisitsOnlyTheBranchesThatAskedForLayout) {
     EXPECT_EQ(late->layouts, 1);
     EXPECT_EQ(leftChild->layouts, 2) << "adding a subview asks its parent for layout";
 }
+
+namespace {
+
+// Places its one constrained subview by hand after the constraints have, as a seek bar moves its thumb
+// to the played fraction.
+class HandPlacingView : public UIView {
+  public:
+    using UIView::UIView;
+    UIViewPtr placed;
+    double x = 50;
+    void layoutSubviews() override {
+        UIView::layoutSubviews();
+        placed->setCenter(CGPointMake(x, placed->center().y));
+    }
+};
+
+}  // namespace
+
+// A frame a view's layoutSubviews gave a constrained subview holds until that view lays out again or the
+// subview's constraints move it: a pass that another branch asked for leaves it, as on the phone, where a
+// subview takes its solved frame only in its superview's layout.
+TEST_F(LayoutPass, AFramePlacedByHandHoldsThroughPassesOtherBranchesAskFor) {
+    auto bar = std::make_shared<HandPlacingView>(CGRectMake(0, 100, 200, 40));
+    root->addSubview(bar);
+    bar->placed = child(bar);
+    auto left = pin(bar->placed, A::Left, R::Equal, bar, A::Left, 6);
+    pin(bar->placed, A::CenterY, R::Equal, bar, A::CenterY);
+    size(bar->placed, A::Width, R::Equal, 12);
+    size(bar->placed, A::Height, R::Equal, 12);
+    auto other = child(root);
+    pin(other, A::Left, R::Equal, root, A::Left);
+    pin(other, A::Top, R::Equal, root, A::Top);
+    size(other, A::Height, R::Equal, 10);
+    auto otherWidth = size(other, A::Width, R::Equal, 10);
+    root->layoutIfNeeded();
+    EXPECT_EQ(bar->placed->frame(), CGRectMake(44, 14, 12, 12));
+
+    otherWidth->setConstant(30);
+    root->layoutIfNeeded();
+    EXPECT_EQ(other->frame().size.width, 30);
+    EXPECT_EQ(bar->placed->frame(), CGRectMake(44, 14, 12, 12)) << "another branch's pass moved it back";
+
+    bar->x = 150;
+    bar->setNeedsLayout();
+    root->layoutIfNeeded();
+    EXPECT_EQ(bar->placed->frame(), CGRectMake(144, 14, 12, 12));
+
+    // Its own constraints moving reach it.
+    left->setConstant(20);
+    root->layoutIfNeeded();
+    EXPECT_EQ(bar->placed->frame().origin.x, 20);
+}
