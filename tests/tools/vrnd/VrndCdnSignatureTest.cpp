@@ -130,6 +130,78 @@ TEST(VrndCdnSignatureTest, TheSignatureIsMadeWithTheSuffixTheStartValuesGive) {
     EXPECT_EQ(logged.find("deployment-suffix"), std::string::npos);
 }
 
+// While the CDN challenges segment requests, it serves them only to answers made with its secret.
+class CdnChallenge {
+  public:
+    explicit CdnChallenge(const std::string& secret) { setCdnChallengeSecret(secret); }
+    ~CdnChallenge() { setCdnChallengeSecret({}); }
+    CdnChallenge(const CdnChallenge&) = delete;
+    CdnChallenge& operator=(const CdnChallenge&) = delete;
+};
+
+// A CDN that answers a segment request with a 401 challenge gets, on the same kept-alive connection, the
+// answer the link protection makes with the secret the start values give, when they grant it; without
+// the grant the challenge is given up and the segment is not played.
+TEST(VrndCdnSignatureTest, AChallengingCdnIsAnsweredWhenTheLinkProtectionIsGranted) {
+    const std::string secret = "cdn-link-secret-0417";
+    struct Case {
+        const char* name;
+        std::string values;
+        bool played;
+    };
+    const Case cases[] = {
+        {"granted", "&link_protect=1&link_secret=" + secret, true},
+        {"not granted", "&link_secret=" + secret, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempHome home(false);
+        CdnFolder media(home.path() / "media");
+        CdnChallenge challenge(secret);
+        DevServer cdn;
+        ASSERT_TRUE(cdn.start(0));
+        testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
+                                           home.path() / "data", c.values);
+        ASSERT_GT(engine.port, 0);
+        const auto play = engine.get(
+            "/play?enc=raw&url=" + testing_support::percentEncoded(cdn.baseURL() + "/cdn/media/index.m3u8"));
+        ASSERT_EQ(play.status, 200) << play.body;
+        std::vector<std::string> slices;
+        std::istringstream lines(play.body);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("/play/slices/", 0) == 0)
+                slices.push_back(line);
+        }
+        ASSERT_EQ(slices.size(), media.segments.size()) << play.body;
+        const auto slice = engine.get(slices[0]);
+        const auto requests = cdn.requestsFor("/cdn/media/seg0.ts");
+        ASSERT_FALSE(requests.empty());
+        // The first request knows of no challenge yet.
+        EXPECT_TRUE(requests.front().header("Authorization").empty());
+        if (c.played) {
+            EXPECT_EQ(slice.status, 200) << slice.body;
+            EXPECT_EQ(slice.body, media.segments[0]);
+            bool answered = false;
+            for (const auto& request : requests)
+                answered = answered || answersCdnChallenge(request.header("Authorization"), secret);
+            EXPECT_TRUE(answered);
+        } else {
+            EXPECT_NE(slice.status, 200);
+            for (const auto& request : requests)
+                EXPECT_TRUE(request.header("Authorization").empty()) << request.query;
+        }
+        // Neither the secret nor an answer made with it reaches the engine's log.
+        std::ifstream log(home.path() / "data" / "vrn.log");
+        const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(logged.find(secret), std::string::npos);
+        for (const auto& request : requests) {
+            const std::string value = request.header("Authorization");
+            if (!value.empty())
+                EXPECT_EQ(logged.find(value.substr(6)), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
 
 #endif
