@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "devserver/CdnRoutes.h"
 #include "devserver/DevServer.h"
 #include "devserver/FixtureFile.h"
+#include "devserver/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
 
@@ -200,6 +202,60 @@ TEST(VrndCdnSignatureTest, AChallengingCdnIsAnsweredWhenTheLinkProtectionIsGrant
                 EXPECT_EQ(logged.find(value.substr(6)), std::string::npos);
         }
     }
+}
+
+// A file download of the download queue meets the same challenge, from a server that checks the answer
+// as the CDN does, and ends with the file's bytes.
+TEST(VrndCdnSignatureTest, ADownloadFromAChallengingServerIsAnswered) {
+    const std::string secret = "download-link-secret-0812";
+    const std::string file = DevServer::patternBytes(300000);
+    std::atomic<int> challenged{0};
+    std::atomic<int> answered{0};
+    LoopbackHttpServer server;
+    server.routes().Get("/files/film.mp4", [&](const httplib::Request& req, httplib::Response& res) {
+        if (!answersCdnChallenge(req.get_header_value("Authorization"), secret)) {
+            ++challenged;
+            res.status = 401;
+            res.set_header("WWW-Authenticate", std::string("Basic realm=") + kCdnChallengeRealm);
+            res.set_content("401 - Challenge not answered", "text/plain");
+            return;
+        }
+        ++answered;
+        res.set_content(file, "video/mp4");
+    });
+    const int port = server.start(0);
+    ASSERT_GT(port, 0);
+    testing_support::TempHome home(false);
+    const auto downloads = home.path() / "downloads";
+    std::filesystem::create_directories(downloads);
+    testing_support::VrndEngine engine(
+        std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1", home.path() / "data",
+        testing_support::downloadEngineParams(downloads) + "&link_protect=1&link_secret=" + secret);
+    ASSERT_GT(engine.port, 0);
+    const auto target = downloads / "film.mp4";
+    engine.get(
+        "/download/add?enc=raw&direct=1&downloadtype=1&mediatype=mp4&taskid=film&url=" +
+        testing_support::percentEncoded("http://127.0.0.1:" + std::to_string(port) + "/files/film.mp4") +
+        "&filepath=" + testing_support::percentEncoded(target.string()));
+    std::string state;
+    EXPECT_TRUE(testing_support::pollUntil(
+        [&] {
+            state = engine.get("/state/downloads").body;
+            return state.find("\"stateName\":\"finished\"") != std::string::npos ||
+                   state.find("\"stateName\":\"failed\"") != std::string::npos;
+        },
+        std::chrono::seconds(60)))
+        << state;
+    EXPECT_NE(state.find("\"stateName\":\"finished\""), std::string::npos) << state;
+    const std::string saved = testing_support::readFile(target);
+    EXPECT_EQ(saved.size(), file.size());
+    EXPECT_TRUE(saved == file);
+    EXPECT_GT(challenged.load(), 0);
+    EXPECT_GT(answered.load(), 0);
+    server.stop();
+    std::ifstream log(home.path() / "data" / "vrn.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(logged.find(secret), std::string::npos);
 }
 
 }  // namespace
