@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -20,6 +21,46 @@ std::mutex& cdnMutex() {
 std::filesystem::path& cdnFolder() {
     static std::filesystem::path folder;
     return folder;
+}
+
+std::string& challengeSecret() {
+    static std::string secret;
+    return secret;
+}
+
+std::string currentChallengeSecret() {
+    std::lock_guard<std::mutex> lock(cdnMutex());
+    return challengeSecret();
+}
+
+// Standard Base64 with padding; empty for text that is not Base64.
+std::string base64Decoded(const std::string& text) {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (text.size() % 4 != 0) {
+        return std::string();
+    }
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '=') {
+            if (i + 2 < text.size()) {
+                return std::string();
+            }
+            break;
+        }
+        const size_t value = alphabet.find(text[i]);
+        if (value == std::string::npos) {
+            return std::string();
+        }
+        bits = (bits << 6) | static_cast<uint32_t>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<char>((bits >> count) & 0xff));
+        }
+    }
+    return out;
 }
 
 std::filesystem::path currentCdnFolder() {
@@ -93,12 +134,38 @@ bool serveSiteRoute(const httplib::Request& req, std::string& body, std::string&
 
 }  // namespace
 
+void setCdnChallengeSecret(const std::string& secret) {
+    std::lock_guard<std::mutex> lock(cdnMutex());
+    challengeSecret() = secret;
+}
+
+bool answersCdnChallenge(const std::string& authorization, const std::string& secret) {
+    if (authorization.rfind("Basic ", 0) != 0) {
+        return false;
+    }
+    const std::string answer = base64Decoded(authorization.substr(6));
+    const size_t colon = answer.find(':');
+    const size_t dash = answer.rfind('-');
+    if (colon == std::string::npos || dash == std::string::npos || dash < colon) {
+        return false;
+    }
+    const std::string digest = answer.substr(0, colon);
+    const std::string challenge = answer.substr(colon + 1, dash - colon - 1);
+    const std::string number = answer.substr(dash + 1);
+    if (challenge != kCdnChallengeRealm || number.empty() ||
+        number.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    return digest == md5Hex(challenge + "|" + number + "|" + secret);
+}
+
 void setCdnMediaFolder(const std::filesystem::path& folder) {
     std::lock_guard<std::mutex> lock(cdnMutex());
     cdnFolder() = folder;
 }
 
-bool serveCdnRoute(const httplib::Request& req, int& status, std::string& body, std::string& contentType) {
+bool serveCdnRoute(const httplib::Request& req, httplib::Response& res, std::string& body,
+                   std::string& contentType) {
     if (req.path.rfind("/site/", 0) == 0) {
         return serveSiteRoute(req, body, contentType);
     }
@@ -142,8 +209,16 @@ bool serveCdnRoute(const httplib::Request& req, int& status, std::string& body, 
     }
     if (std::regex_match(path, match, file)) {
         if (!signedByEngine(req)) {
-            status = 403;
+            res.status = 403;
             body = "403 - Request not signed";
+            contentType = "text/plain";
+            return true;
+        }
+        const std::string secret = currentChallengeSecret();
+        if (!secret.empty() && !answersCdnChallenge(req.get_header_value("Authorization"), secret)) {
+            res.status = 401;
+            res.set_header("WWW-Authenticate", std::string("Basic realm=") + kCdnChallengeRealm);
+            body = "401 - Challenge not answered";
             contentType = "text/plain";
             return true;
         }

@@ -165,7 +165,7 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
         return;
     }
     if (serveStreamRoute(fixturesDir, req, res, body, contentType) ||
-        serveCdnRoute(req, res.status, body, contentType) || pagedFixtureReply(fixturesDir, req, body) ||
+        serveCdnRoute(req, res, body, contentType) || pagedFixtureReply(fixturesDir, req, body) ||
         searchRouteReply(fixturesDir, req, body) || liveRouteReply(fixturesDir, req, res.status, body) ||
         topicRankRouteReply(fixturesDir, req, body) || webSocketTrackerReply(req, res.status, body)) {
         return;

@@ -46,6 +46,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The secret shared with an engine started with "link_protect=1&link_secret=...": set, the CDN
+    // challenges segment requests. Read from the environment, so that it shows in no process list.
+    if (const char* secret = std::getenv("PALVUE_CDN_CHALLENGE_SECRET");
+        secret != nullptr && *secret != '\0') {
+        setCdnChallengeSecret(secret);
+    }
+
     DevServer server(fixtures);
     if (!server.start(port)) {
         std::cerr << "devserver: cannot listen on 127.0.0.1:" << port << "\n";

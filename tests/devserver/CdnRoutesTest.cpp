@@ -108,4 +108,61 @@ TEST_F(CdnRoutes, PlaylistsSegmentsAndSchedulingAnswers) {
     EXPECT_EQ(none->status, 404);
 }
 
+// The "Authorization" value for `digest`, `challenge` and `number` as the engine's link protection sends it.
+std::string basicAnswer(const std::string& digest, const std::string& challenge, const std::string& number) {
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string text = digest + ":" + challenge + "-" + number;
+    std::string out;
+    for (size_t i = 0; i < text.size(); i += 3) {
+        uint32_t group = static_cast<uint8_t>(text[i]) << 16;
+        if (i + 1 < text.size())
+            group |= static_cast<uint8_t>(text[i + 1]) << 8;
+        if (i + 2 < text.size())
+            group |= static_cast<uint8_t>(text[i + 2]);
+        out += alphabet[(group >> 18) & 63];
+        out += alphabet[(group >> 12) & 63];
+        out += i + 1 < text.size() ? alphabet[(group >> 6) & 63] : '=';
+        out += i + 2 < text.size() ? alphabet[group & 63] : '=';
+    }
+    return "Basic " + out;
+}
+
+TEST_F(CdnRoutes, WithASecretSegmentsGoOnlyToAnAnswerOfTheChallenge) {
+    const std::string secret = "cdn-secret";
+    setCdnChallengeSecret(secret);
+    httplib::Client client("127.0.0.1", server.port());
+    const std::string path =
+        "/cdn/media/seg000.ts" + signature("m1", static_cast<long long>(std::time(nullptr)) + 300);
+    auto challenged = client.Get(path);
+    ASSERT_TRUE(challenged);
+    EXPECT_EQ(challenged->status, 401);
+    EXPECT_EQ(challenged->get_header_value("WWW-Authenticate"),
+              std::string("Basic realm=") + kCdnChallengeRealm);
+
+    const std::string realm = kCdnChallengeRealm;
+    struct Case {
+        const char* what;
+        std::string authorization;
+        int status;
+    };
+    const Case cases[] = {
+        {"answered", basicAnswer(md5Hex(realm + "|42|" + secret), realm, "42"), 200},
+        {"another secret", basicAnswer(md5Hex(realm + "|42|other"), realm, "42"), 401},
+        {"another number than the digest's", basicAnswer(md5Hex(realm + "|42|" + secret), realm, "43"), 401},
+        {"another realm", basicAnswer(md5Hex("\"x\"|42|" + secret), "\"x\"", "42"), 401},
+        {"no number", basicAnswer(md5Hex(realm + "||" + secret), realm, ""), 401},
+        {"not Base64", "Basic %%%%", 401},
+        {"not Basic", "Bearer " + md5Hex(realm + "|42|" + secret), 401},
+    };
+    for (const auto& c : cases) {
+        auto reply = client.Get(path, {{"Authorization", c.authorization}});
+        ASSERT_TRUE(reply) << c.what;
+        EXPECT_EQ(reply->status, c.status) << c.what;
+    }
+    setCdnChallengeSecret({});
+    auto open = client.Get(path);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->status, 200);
+}
+
 }  // namespace

@@ -13,7 +13,7 @@
 namespace testing_support {
 
 struct TimeService::Impl {
-    int64_t ahead = 0;
+    std::atomic<int64_t> ahead{0};
     int listener = -1;
     int port = 0;
     std::atomic<int> answered{0};
@@ -39,7 +39,7 @@ struct TimeService::Impl {
             head.append(buffer, static_cast<std::size_t>(got));
         }
         const std::string body =
-            "{\"stime\":" + std::to_string(static_cast<int64_t>(std::time(nullptr)) + ahead) + "}";
+            "{\"stime\":" + std::to_string(static_cast<int64_t>(std::time(nullptr)) + ahead.load()) + "}";
         const std::string reply =
             "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
             "Content-Length: " +
@@ -91,6 +91,14 @@ int TimeService::port() const {
 
 std::string TimeService::host() const {
     return "127.0.0.1:" + std::to_string(impl_->port);
+}
+
+void TimeService::setAhead(int64_t seconds) {
+    impl_->ahead = seconds;
+}
+
+int64_t TimeService::now() const {
+    return static_cast<int64_t>(std::time(nullptr)) + impl_->ahead.load();
 }
 
 int TimeService::answered() const {

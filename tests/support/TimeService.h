@@ -20,6 +20,10 @@ class TimeService {
     int port() const;
     // "127.0.0.1:<port>", as the engine's "time_host" start value takes it.
     std::string host() const;
+    // Moves the clock told from now on: this machine's clock plus `seconds`.
+    void setAhead(int64_t seconds);
+    // The time the service tells now.
+    int64_t now() const;
     // Requests answered so far.
     int answered() const;
 

@@ -1,6 +1,7 @@
 #include "engine/channels/base/LinkProtection.h"
 
 #include <array>
+#include <random>
 
 #include "engine/front/common/Md5.h"
 
@@ -56,6 +57,20 @@ int32_t LinkProtection::protect(const std::string& url, int64_t serverTime, std:
     out = head + (head.find('?') == std::string::npos ? "?" : "&") + "qlbv=" + version + "&qldg=" + digest +
           "&qlst=" + time + "&qlsv=" + version + "&qltm=" + time + fragment;
     return 1;
+}
+
+}  // namespace logic::base
+
+namespace logic::base {
+
+std::optional<std::string> LinkProtection::answerChallenge(const std::string& challenge, int32_t& number) {
+    number = 0;
+    if (!grantAll || challenge.empty())
+        return std::nullopt;
+    // A new number for every answer, so that no two answers of one challenge are alike.
+    static std::mt19937 generator{std::random_device{}()};
+    number = std::uniform_int_distribution<int32_t>(1, INT32_MAX)(generator);
+    return core::common::md5Hex(challenge + "|" + std::to_string(number) + "|" + secret, false);
 }
 
 }  // namespace logic::base

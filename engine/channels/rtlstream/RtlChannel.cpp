@@ -114,8 +114,16 @@ bool Channel::open() {
     query["vrn"] = "1022";
     query["vrnid"] = settings.moduleId;
     query["appid"] = settings.externalAppId;
+    signStreamQuery();
+    requestGslb();
+    lastCdnRefresh = now();
+    return true;
+}
+
+void Channel::signStreamQuery() {
+    auto& query = playUrl_->query;
     const int64_t serverTime = services_.authorization != nullptr ? services_.authorization->serverTimeNow()
-                                                                  : settings.serverTimeNow();
+                                                                  : enviroment().serverTimeNow();
     const int64_t tm = serverTime + 300;
     auto platform = query.find("splatid");
     const std::string key =
@@ -124,9 +132,6 @@ bool Channel::open() {
             : services_.streamKeys->keyFor(platform == query.end() ? std::string() : platform->second);
     query["tm"] = std::to_string(tm);
     query["key"] = core::common::md5Hex(streamId + "," + std::to_string(tm) + "," + key, false);
-    requestGslb();
-    lastCdnRefresh = now();
-    return true;
 }
 
 void Channel::close() {
@@ -531,8 +536,11 @@ bool Channel::oldestUploadTimestamp(size_t track, uint64_t& timestamp) const {
 void Channel::refreshCdn() {
     if (debugLink)
         requestMeta();
-    else if (gslbClient_)
-        gslbClient_->start(gslbEncryptUrl);
+    else if (gslbClient_) {
+        // The signature of the open expires 300 s after it: every refresh is signed anew.
+        signStreamQuery();
+        requestGslb();
+    }
 }
 
 void Channel::sampleStatistics() {

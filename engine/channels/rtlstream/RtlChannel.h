@@ -111,6 +111,8 @@ class Channel : public logic::base::SourceChannel,
     void onDetected() override { lastSegmentRequestTime = now(); }
     void postInvestigation() override { postSchedule(false); }
     void refreshCdn() override;
+    // Puts "tm" (server time + 300 s) and its "key" into the play URL's query.
+    void signStreamQuery();
     int64_t& scheduleTime() override { return scheduleTimes[0]; }
     void sampleStatistics() override;
     void countUpload(int64_t bytes) override;

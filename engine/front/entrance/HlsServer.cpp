@@ -31,6 +31,7 @@
 #include "engine/transport/Url.h"
 #include "engine/transport/http/HttpConnection.h"
 #include "engine/transport/http/HttpRedaction.h"
+#include "engine/transport/http/LinkProtection.h"
 
 namespace core::entrance {
 
@@ -90,6 +91,9 @@ HlsServer::HlsServer(boost::asio::io_context& ioService, int64_t moduleStartTime
     downloads_ = std::make_shared<logic::download::HttpManager>(ioService, *channels_, enviroment_, this);
     speedTest_ = std::make_shared<tools::speedtest::SpeedTest>(ioService, enviroment_);
     rtsp_ = std::make_unique<RTSPServerFilter>(*this, *channels_);
+    // A CDN's 401 challenge is answered by the link protection whose grant and secret the start values
+    // give; without the grant no answer is made and the challenge is given up.
+    core::tarnel::LinkProtection::setProvider(&logic::base::LinkProtection::answerChallenge);
 }
 
 HlsServer::~HlsServer() {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "devserver/CdnRoutes.h"
 #include "devserver/DevServer.h"
 #include "devserver/FixtureFile.h"
+#include "devserver/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
 
@@ -128,6 +130,132 @@ TEST(VrndCdnSignatureTest, TheSignatureIsMadeWithTheSuffixTheStartValuesGive) {
     std::ifstream log(home.path() / "data" / "vrn.log");
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_EQ(logged.find("deployment-suffix"), std::string::npos);
+}
+
+// While the CDN challenges segment requests, it serves them only to answers made with its secret.
+class CdnChallenge {
+  public:
+    explicit CdnChallenge(const std::string& secret) { setCdnChallengeSecret(secret); }
+    ~CdnChallenge() { setCdnChallengeSecret({}); }
+    CdnChallenge(const CdnChallenge&) = delete;
+    CdnChallenge& operator=(const CdnChallenge&) = delete;
+};
+
+// A CDN that answers a segment request with a 401 challenge gets, on the same kept-alive connection, the
+// answer the link protection makes with the secret the start values give, when they grant it; without
+// the grant the challenge is given up and the segment is not played.
+TEST(VrndCdnSignatureTest, AChallengingCdnIsAnsweredWhenTheLinkProtectionIsGranted) {
+    const std::string secret = "cdn-link-secret-0417";
+    struct Case {
+        const char* name;
+        std::string values;
+        bool played;
+    };
+    const Case cases[] = {
+        {"granted", "&link_protect=1&link_secret=" + secret, true},
+        {"not granted", "&link_secret=" + secret, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempHome home(false);
+        CdnFolder media(home.path() / "media");
+        CdnChallenge challenge(secret);
+        DevServer cdn;
+        ASSERT_TRUE(cdn.start(0));
+        testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
+                                           home.path() / "data", c.values);
+        ASSERT_GT(engine.port, 0);
+        const auto play = engine.get(
+            "/play?enc=raw&url=" + testing_support::percentEncoded(cdn.baseURL() + "/cdn/media/index.m3u8"));
+        ASSERT_EQ(play.status, 200) << play.body;
+        std::vector<std::string> slices;
+        std::istringstream lines(play.body);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("/play/slices/", 0) == 0)
+                slices.push_back(line);
+        }
+        ASSERT_EQ(slices.size(), media.segments.size()) << play.body;
+        const auto slice = engine.get(slices[0]);
+        const auto requests = cdn.requestsFor("/cdn/media/seg0.ts");
+        ASSERT_FALSE(requests.empty());
+        // The first request knows of no challenge yet.
+        EXPECT_TRUE(requests.front().header("Authorization").empty());
+        if (c.played) {
+            EXPECT_EQ(slice.status, 200) << slice.body;
+            EXPECT_EQ(slice.body, media.segments[0]);
+            bool answered = false;
+            for (const auto& request : requests)
+                answered = answered || answersCdnChallenge(request.header("Authorization"), secret);
+            EXPECT_TRUE(answered);
+        } else {
+            EXPECT_NE(slice.status, 200);
+            for (const auto& request : requests)
+                EXPECT_TRUE(request.header("Authorization").empty()) << request.query;
+        }
+        // Neither the secret nor an answer made with it reaches the engine's log.
+        std::ifstream log(home.path() / "data" / "vrn.log");
+        const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(logged.find(secret), std::string::npos);
+        for (const auto& request : requests) {
+            const std::string value = request.header("Authorization");
+            if (!value.empty())
+                EXPECT_EQ(logged.find(value.substr(6)), std::string::npos);
+        }
+    }
+}
+
+// A file download of the download queue meets the same challenge, from a server that checks the answer
+// as the CDN does, and ends with the file's bytes.
+TEST(VrndCdnSignatureTest, ADownloadFromAChallengingServerIsAnswered) {
+    const std::string secret = "download-link-secret-0812";
+    const std::string file = DevServer::patternBytes(300000);
+    std::atomic<int> challenged{0};
+    std::atomic<int> answered{0};
+    LoopbackHttpServer server;
+    server.routes().Get("/files/film.mp4", [&](const httplib::Request& req, httplib::Response& res) {
+        if (!answersCdnChallenge(req.get_header_value("Authorization"), secret)) {
+            ++challenged;
+            res.status = 401;
+            res.set_header("WWW-Authenticate", std::string("Basic realm=") + kCdnChallengeRealm);
+            res.set_content("401 - Challenge not answered", "text/plain");
+            return;
+        }
+        ++answered;
+        res.set_content(file, "video/mp4");
+    });
+    const int port = server.start(0);
+    ASSERT_GT(port, 0);
+    testing_support::TempHome home(false);
+    const auto downloads = home.path() / "downloads";
+    std::filesystem::create_directories(downloads);
+    testing_support::VrndEngine engine(
+        std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1", home.path() / "data",
+        testing_support::downloadEngineParams(downloads) + "&link_protect=1&link_secret=" + secret);
+    ASSERT_GT(engine.port, 0);
+    const auto target = downloads / "film.mp4";
+    engine.get(
+        "/download/add?enc=raw&direct=1&downloadtype=1&mediatype=mp4&taskid=film&url=" +
+        testing_support::percentEncoded("http://127.0.0.1:" + std::to_string(port) + "/files/film.mp4") +
+        "&filepath=" + testing_support::percentEncoded(target.string()));
+    std::string state;
+    EXPECT_TRUE(testing_support::pollUntil(
+        [&] {
+            state = engine.get("/state/downloads").body;
+            return state.find("\"stateName\":\"finished\"") != std::string::npos ||
+                   state.find("\"stateName\":\"failed\"") != std::string::npos;
+        },
+        std::chrono::seconds(60)))
+        << state;
+    EXPECT_NE(state.find("\"stateName\":\"finished\""), std::string::npos) << state;
+    const std::string saved = testing_support::readFile(target);
+    EXPECT_EQ(saved.size(), file.size());
+    EXPECT_TRUE(saved == file);
+    EXPECT_GT(challenged.load(), 0);
+    EXPECT_GT(answered.load(), 0);
+    server.stop();
+    std::ifstream log(home.path() / "data" / "vrn.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(logged.find(secret), std::string::npos);
 }
 
 }  // namespace

@@ -10,15 +10,19 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "devserver/DevServer.h"
 #include "devserver/FixtureFile.h"
+#include "devserver/LoopbackHttpServer.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/NginxRtmp.h"
 #include "tests/support/RtspPlayer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TimeService.h"
 #include "tests/support/VrndProcess.h"
 
 #ifdef PALVUE_HAS_VRND
@@ -239,6 +243,91 @@ TEST_F(VrndRtlStreamTest, AnRtspSessionPlaysPastItsConnectionsUntilItsPlayerStop
         stopped = ::recv(ports.rtp, packet, sizeof(packet), 0) < 0;
     }
     EXPECT_TRUE(stopped);
+}
+
+// A GSLB service that checks the signature's time: a "tm" that has passed by its clock (the time service's)
+// is refused with 428, which makes the engine ask the time again; a current one gets the stream's location.
+class CheckingGslb {
+  public:
+    CheckingGslb(const testing_support::TimeService& clock, std::string location)
+        : clock_(clock), location_(std::move(location)) {
+        server_.routes().Get("/live/cam1", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string tm = req.get_param_value("tm");
+            const long long value = std::atoll(tm.c_str());
+            const bool current = !tm.empty() && value >= clock_.now();
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                times_.push_back(value);
+                keys_.push_back(req.get_param_value("key"));
+            }
+            res.set_content(current ? "{\"ercode\":0,\"location\":\"" + location_ +
+                                          "\",\"nodelist\":[{\"name\":\"origin\",\"location\":\"" +
+                                          location_ + "\"}]}"
+                                    : std::string("{\"ercode\":428,\"errinfo\":\"signature expired\"}"),
+                            "application/json");
+        });
+        port_ = server_.start(0);
+    }
+    ~CheckingGslb() { server_.stop(); }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/live/cam1"; }
+    int port() const { return port_; }
+    // The "tm" and "key" of every request so far, in arrival order.
+    std::vector<std::pair<long long, std::string>> signatures() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<std::pair<long long, std::string>> out;
+        for (size_t i = 0; i < times_.size(); ++i)
+            out.emplace_back(times_[i], keys_[i]);
+        return out;
+    }
+
+  private:
+    const testing_support::TimeService& clock_;
+    std::string location_;
+    LoopbackHttpServer server_;
+    int port_ = -1;
+    mutable std::mutex mutex_;
+    std::vector<long long> times_;
+    std::vector<std::string> keys_;
+};
+
+// The signature expires 300 s after it is made: when the stream's source is lost long after the open, the
+// GSLB service is asked again with a signature made at that time, not the open's (after the service's
+// refusal has made the engine ask the time again).
+TEST_F(VrndRtlStreamTest, ARefreshLongAfterTheOpenIsSignedWithTheServerTimeOfTheRefresh) {
+    auto source = std::make_unique<testing_support::NginxRtmp>();
+    ASSERT_TRUE(source->start()) << source->errorLog();
+    source->publish("cam1", 120);
+    testing_support::TimeService clock;
+    ASSERT_GT(clock.port(), 0);
+    CheckingGslb gslb(clock, source->url("cam1"));
+    ASSERT_GT(gslb.port(), 0);
+    testing_support::TempHome signingHome{false};
+    testing_support::VrndEngine signing(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
+                                        signingHome.path(),
+                                        "&gslb_host=127.0.0.1:9&selector_host=127.0.0.1:9&enable_rtl_stream=1"
+                                        "&stream_keys=web:stream-secret&time_host=" +
+                                            clock.host());
+    ASSERT_GT(signing.port, 0);
+    const std::string playQuery =
+        "?enc=raw&url=" +
+        testing_support::percentEncoded(gslb.url() + "?stream_id=cam1&scheme=rtmp&splatid=web");
+    ASSERT_EQ(playOnceReady(signing, playQuery).status, 200) << source->publisherLog();
+    const size_t atOpen = gslb.signatures().size();
+    ASSERT_GT(atOpen, 0u);
+
+    // An hour on, the source goes away: the channel asks for CDN nodes again.
+    clock.setAhead(3600);
+    source.reset();
+    EXPECT_TRUE(testing_support::pollUntil(
+        [&] {
+            const auto signatures = gslb.signatures();
+            return signatures.size() > atOpen && signatures.back().first >= clock.now() + 250;
+        },
+        std::chrono::seconds(90)))
+        << "last tm " << gslb.signatures().back().first << ", service time " << clock.now();
+    for (const auto& [tm, key] : gslb.signatures())
+        EXPECT_EQ(key, md5Hex("cam1," + std::to_string(tm) + ",stream-secret")) << tm;
 }
 
 }  // namespace
