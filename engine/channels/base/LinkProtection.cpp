@@ -59,10 +59,6 @@ int32_t LinkProtection::protect(const std::string& url, int64_t serverTime, std:
     return 1;
 }
 
-}  // namespace logic::base
-
-namespace logic::base {
-
 std::optional<std::string> LinkProtection::answerChallenge(const std::string& challenge, int32_t& number) {
     number = 0;
     if (!grantAll || challenge.empty())
