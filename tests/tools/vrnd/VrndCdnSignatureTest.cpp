@@ -32,6 +32,20 @@ std::string signedValue(const std::string& query, const std::string& name) {
     return std::string();
 }
 
+// The slice addresses of the CDN folder's playlist as the engine answers its play; a failed play fails the
+// test.
+void playSlices(const testing_support::VrndEngine& engine, const DevServer& cdn,
+                std::vector<std::string>& slices) {
+    const auto play = engine.get("/play?enc=raw&url=" +
+                                 testing_support::percentEncoded(cdn.baseURL() + "/cdn/media/index.m3u8"));
+    ASSERT_EQ(play.status, 200) << play.body;
+    std::istringstream lines(play.body);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("/play/slices/", 0) == 0)
+            slices.push_back(line);
+    }
+}
+
 // Three segments of transport-stream packets with bytes of their own, in a folder the CDN serves.
 class CdnFolder {
   public:
@@ -67,16 +81,9 @@ TEST(VrndCdnSignatureTest, SegmentRequestsCarryTheEngineSignature) {
                                        home.path() / "data");
     ASSERT_GT(engine.port, 0);
 
-    const auto play = engine.get("/play?enc=raw&url=" +
-                                 testing_support::percentEncoded(cdn.baseURL() + "/cdn/media/index.m3u8"));
-    ASSERT_EQ(play.status, 200) << play.body;
     std::vector<std::string> slices;
-    std::istringstream lines(play.body);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("/play/slices/", 0) == 0)
-            slices.push_back(line);
-    }
-    ASSERT_EQ(slices.size(), media.segments.size()) << play.body;
+    ASSERT_NO_FATAL_FAILURE(playSlices(engine, cdn, slices));
+    ASSERT_EQ(slices.size(), media.segments.size());
     for (size_t i = 0; i < slices.size(); ++i) {
         const auto slice = engine.get(slices[i]);
         EXPECT_EQ(slice.status, 200) << i << ": " << slice.body;
@@ -106,16 +113,10 @@ TEST(VrndCdnSignatureTest, TheSignatureIsMadeWithTheSuffixTheStartValuesGive) {
     testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
                                        home.path() / "data", "&signature_suffix=deployment-suffix");
     ASSERT_GT(engine.port, 0);
-    const auto play = engine.get("/play?enc=raw&url=" +
-                                 testing_support::percentEncoded(cdn.baseURL() + "/cdn/media/index.m3u8"));
-    ASSERT_EQ(play.status, 200) << play.body;
-    std::string slice;
-    std::istringstream lines(play.body);
-    for (std::string line; std::getline(lines, line) && slice.empty();) {
-        if (line.rfind("/play/slices/", 0) == 0)
-            slice = line;
-    }
-    ASSERT_FALSE(slice.empty()) << play.body;
+    std::vector<std::string> slices;
+    ASSERT_NO_FATAL_FAILURE(playSlices(engine, cdn, slices));
+    ASSERT_FALSE(slices.empty());
+    const std::string& slice = slices.front();
     // The devserver's CDN checks the engine's default suffix, so it refuses this one.
     EXPECT_NE(engine.get(slice).status, 200);
     const auto requests = cdn.requestsFor("/cdn/media/seg0.ts");
@@ -165,16 +166,9 @@ TEST(VrndCdnSignatureTest, AChallengingCdnIsAnsweredWhenTheLinkProtectionIsGrant
         testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
                                            home.path() / "data", c.values);
         ASSERT_GT(engine.port, 0);
-        const auto play = engine.get(
-            "/play?enc=raw&url=" + testing_support::percentEncoded(cdn.baseURL() + "/cdn/media/index.m3u8"));
-        ASSERT_EQ(play.status, 200) << play.body;
         std::vector<std::string> slices;
-        std::istringstream lines(play.body);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("/play/slices/", 0) == 0)
-                slices.push_back(line);
-        }
-        ASSERT_EQ(slices.size(), media.segments.size()) << play.body;
+        ASSERT_NO_FATAL_FAILURE(playSlices(engine, cdn, slices));
+        ASSERT_EQ(slices.size(), media.segments.size());
         const auto slice = engine.get(slices[0]);
         const auto requests = cdn.requestsFor("/cdn/media/seg0.ts");
         ASSERT_FALSE(requests.empty());
