@@ -61,8 +61,10 @@ void QVMessageHUD::showMessage(const std::string& text, QVMessageHUDStyle style,
             top = bar->frame().origin.y + bar->frame().size.height;
         }
     } else if (auto navigation = controller.navigationController()) {
+        // A bar that a page pushed over this one hides now comes back with it: the strip, which stays for
+        // 3 s, goes below the bar whether or not it shows at this moment.
         const auto& bar = navigation->navigationBar();
-        if (bar && !bar->isHidden() && bar->translucent) {
+        if (bar && bar->translucent) {
             top = bar->frame().origin.y + bar->frame().size.height;
         }
     }

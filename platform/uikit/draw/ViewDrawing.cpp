@@ -2075,8 +2075,16 @@ void drawTree(Painter& painter, const UIView& view) {
     const CALayer& layer = *view.layer();
     double radius = layer.cornerRadius;
     if (layer.masksToBounds) {
+        // The compositor cuts a square-cornered layer along whole pixels, keeping those whose centres lie
+        // inside it: a view a fraction of a pixel high (a table's 0.1-point header) shows nothing of what
+        // it holds, not a faint row of it. Rounded corners stay smooth.
         roundedRectPath(cr, bounds, radius);
+        cairo_antialias_t smooth = cairo_get_antialias(cr);
+        if (radius <= 0) {
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        }
         clip(cr);
+        cairo_set_antialias(cr, smooth);
     }
     if (const UIColorPtr& background = view.backgroundColor()) {
         fillRect(cr, bounds, *background, radius);

@@ -450,6 +450,31 @@ TEST_F(ViewDrawingTest, ScrollViewShowsItsContentAtTheOffsetAndClipsIt) {
     EXPECT_TRUE(near(drawnAt(*picture, 70, 5), kWhitePixel, 0));
 }
 
+// A clipping view a fraction of a pixel high, as a table's 0.1-point header, shows nothing of what it holds;
+// one with edges between pixels keeps the pixels whose centres lie inside it, each whole.
+TEST_F(ViewDrawingTest, ClippingViewCutsAlongWholePixels) {
+    struct Case {
+        double top, height;
+        int firstRow, rows;  // the pixel rows that show the content, at the drawing's scale
+    };
+    const Case cases[] = {{40.04, 0.1, 0, 0}, {40.3, 1.4, 81, 2}, {40, 1, 80, 2}};
+    for (const Case& c : cases) {
+        auto clipper = std::make_shared<UIView>(CGRectMake(20, c.top, 100, c.height));
+        clipper->setClipsToBounds(true);
+        auto content = std::make_shared<UIView>(CGRectMake(0, -10, 100, 20 + c.height));
+        content->setBackgroundColor(UIColor::blackColor());
+        clipper->addSubview(content);
+        auto picture = draw(ground(clipper)).image;
+        for (int row = 70; row < 100; ++row) {
+            bool shown = row >= c.firstRow && row < c.firstRow + c.rows;
+            RGBA pixel = picture->pixelAt(100, row);
+            EXPECT_TRUE(near(pixel, shown ? RGBA{0, 0, 0, 255} : kWhitePixel, 0))
+                << "top " << c.top << " height " << c.height << " row " << row << ": "
+                << describePixel(pixel);
+        }
+    }
+}
+
 TEST_F(ViewDrawingTest, ImageViewDrawsADecodedPngAtItsContentMode) {
     std::string png = rgbPng(8, 4, [](int x, int) { return x < 4 ? kRedPixel : kBluePixel; });
     auto image = UIImage::imageWithData(png, 1);
