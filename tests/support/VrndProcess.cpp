@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 
 namespace testing_support {
 
@@ -145,6 +146,15 @@ std::string percentEncoded(const std::string& text) {
         }
     }
     return out;
+}
+
+std::string queryValue(const std::string& query, const std::string& name) {
+    std::istringstream pairs(query);
+    for (std::string pair; std::getline(pairs, pair, '&');) {
+        if (pair.rfind(name + "=", 0) == 0)
+            return pair.substr(name.size() + 1);
+    }
+    return std::string();
 }
 
 }  // namespace testing_support

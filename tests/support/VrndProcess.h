@@ -86,4 +86,7 @@ class VrndEngine {
 // `text` made safe for a query value, as the daemon's "/play?url=" wants it.
 std::string percentEncoded(const std::string& text);
 
+// The value of `name` in a query as the engine sent it (not decoded); empty when absent.
+std::string queryValue(const std::string& query, const std::string& name);
+
 }  // namespace testing_support

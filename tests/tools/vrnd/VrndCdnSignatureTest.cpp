@@ -22,16 +22,6 @@
 
 namespace {
 
-// The value of `name` in a query as sent; empty when absent.
-std::string signedValue(const std::string& query, const std::string& name) {
-    std::istringstream pairs(query);
-    for (std::string pair; std::getline(pairs, pair, '&');) {
-        if (pair.rfind(name + "=", 0) == 0)
-            return pair.substr(name.size() + 1);
-    }
-    return std::string();
-}
-
 // The slice addresses of the CDN folder's playlist as the engine answers its play; a failed play fails the
 // test.
 void playSlices(const testing_support::VrndEngine& engine, const DevServer& cdn,
@@ -95,9 +85,9 @@ TEST(VrndCdnSignatureTest, SegmentRequestsCarryTheEngineSignature) {
         const auto requests = cdn.requestsFor("/cdn/media/seg" + std::to_string(i) + ".ts");
         ASSERT_FALSE(requests.empty()) << i;
         for (const auto& request : requests) {
-            EXPECT_EQ(signedValue(request.query, "vrn"), "1022") << request.query;
-            EXPECT_EQ(signedValue(request.query, "vrnkey").size(), 32u) << request.query;
-            EXPECT_GT(std::stoll("0" + signedValue(request.query, "vrntm")),
+            EXPECT_EQ(testing_support::queryValue(request.query, "vrn"), "1022") << request.query;
+            EXPECT_EQ(testing_support::queryValue(request.query, "vrnkey").size(), 32u) << request.query;
+            EXPECT_GT(std::stoll("0" + testing_support::queryValue(request.query, "vrntm")),
                       static_cast<long long>(std::time(nullptr)))
                 << request.query;
         }
@@ -124,8 +114,9 @@ TEST(VrndCdnSignatureTest, TheSignatureIsMadeWithTheSuffixTheStartValuesGive) {
     for (const auto& request : requests) {
         std::string text;
         for (const char* key : {"vrnid", "splatid", "vrn", "vrntm"})
-            text += signedValue(request.query, key) + ",";
-        EXPECT_EQ(signedValue(request.query, "vrnkey"), md5Hex(text + "deployment-suffix")) << request.query;
+            text += testing_support::queryValue(request.query, key) + ",";
+        EXPECT_EQ(testing_support::queryValue(request.query, "vrnkey"), md5Hex(text + "deployment-suffix"))
+            << request.query;
     }
     // The secret never reaches the engine's log.
     std::ifstream log(home.path() / "data" / "vrn.log");

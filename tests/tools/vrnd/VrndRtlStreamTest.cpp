@@ -29,16 +29,6 @@
 
 namespace {
 
-// The value of `name` in a query as sent; empty when absent.
-std::string gslbQueryValue(const std::string& query, const std::string& name) {
-    std::istringstream pairs(query);
-    for (std::string pair; std::getline(pairs, pair, '&');) {
-        if (pair.rfind(name + "=", 0) == 0)
-            return pair.substr(name.size() + 1);
-    }
-    return std::string();
-}
-
 class VrndRtlStreamTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -161,12 +151,12 @@ TEST_F(VrndRtlStreamTest, AStreamAddressIsSignedAndPlayedFromTheLocationItsGslbS
     const auto requests = gslb.requestsFor("/live/cam1");
     ASSERT_FALSE(requests.empty());
     for (const auto& request : requests) {
-        const std::string tm = gslbQueryValue(request.query, "tm");
+        const std::string tm = testing_support::queryValue(request.query, "tm");
         EXPECT_FALSE(tm.empty()) << request.query;
-        EXPECT_EQ(gslbQueryValue(request.query, "key"), md5Hex("cam1," + tm + ",stream-secret"))
+        EXPECT_EQ(testing_support::queryValue(request.query, "key"), md5Hex("cam1," + tm + ",stream-secret"))
             << request.query;
-        EXPECT_EQ(gslbQueryValue(request.query, "vrn"), "1022") << request.query;
-        EXPECT_EQ(gslbQueryValue(request.query, "format"), "1") << request.query;
+        EXPECT_EQ(testing_support::queryValue(request.query, "vrn"), "1022") << request.query;
+        EXPECT_EQ(testing_support::queryValue(request.query, "format"), "1") << request.query;
     }
     // The stream key itself goes nowhere.
     EXPECT_EQ(testing_support::readFile(signingHome.path() / "vrn.log").find("stream-secret"),
