@@ -64,7 +64,7 @@ std::optional<std::string> LinkProtection::answerChallenge(const std::string& ch
     if (!grantAll || challenge.empty())
         return std::nullopt;
     // A new number for every answer, so that no two answers of one challenge are alike.
-    static std::mt19937 generator{std::random_device{}()};
+    thread_local std::mt19937 generator{std::random_device{}()};
     number = std::uniform_int_distribution<int32_t>(1, INT32_MAX)(generator);
     return core::common::md5Hex(challenge + "|" + std::to_string(number) + "|" + secret, false);
 }
