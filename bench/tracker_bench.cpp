@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -261,8 +262,17 @@ int main(int argc, char** argv) {
     setenv("PALVUE_TRACKER_HOST", "127.0.0.1", 1);
     setenv("PALVUE_TRACKER_PORT", std::to_string(port).c_str(), 1);
     setenv("PALVUE_TRACKER_PAUSE_MS", "0", 1);
+    // The tracker keeps its unsent messages under the home folder: a folder of this run's own, removed at
+    // the end, unless the caller named one.
+    std::string ownHome;
     if (!std::getenv("PALVUE_HOME")) {
-        setenv("PALVUE_HOME", "/tmp/tracker_bench_home", 1);
+        char folder[] = "/tmp/tracker_bench.XXXXXX";
+        if (::mkdtemp(folder) == nullptr) {
+            std::perror("tracker_bench: mkdtemp");
+            return 1;
+        }
+        ownHome = folder;
+        setenv("PALVUE_HOME", folder, 1);
     }
 
     long rssBefore = statusKb("VmRSS:");
@@ -326,5 +336,9 @@ int main(int argc, char** argv) {
     }
     if (!complete)
         std::printf("some round lost frames\n");
+    if (!ownHome.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(ownHome, ignored);
+    }
     return complete ? 0 : 1;
 }

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    core::entrance::setStartConsoleLine(false);
     if (vrn_start_service(params.c_str(), "vrnd") != 2) {
         std::fprintf(stderr, "vrnd: the engine did not start (see its log)\n");
         return 1;

@@ -1,5 +1,6 @@
 #include "engine/front/entrance/VrnEngine.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,15 +30,22 @@ core::tarnel::ChannelState* stateOf(const char* url) {
     return enviroment == nullptr ? nullptr : enviroment->findChannelState(text(url));
 }
 
+std::atomic<bool> printStartConsoleLine{true};
+
 }  // namespace
+
+void core::entrance::setStartConsoleLine(bool print) {
+    printStartConsoleLine = print;
+}
 
 extern "C" {
 
 int vrn_start_service(const char* params, const char* identity) {
     std::string config = text(params);
     // The engine's console line is log output: standard error, with the app's log.
-    std::fprintf(stderr, "VRN: Start service with config params: %s, identify: %s\r\n",
-                 core::entrance::redactStartupText(config).c_str(), text(identity).c_str());
+    if (printStartConsoleLine)
+        std::fprintf(stderr, "VRN: Start service with config params: %s, identify: %s\r\n",
+                     core::entrance::redactStartupText(config).c_str(), text(identity).c_str());
     if (config.find("app_id=") == std::string::npos)
         config += std::string("&app_id=") + kDefaultAppId;
     if (config.find("port=") == std::string::npos)

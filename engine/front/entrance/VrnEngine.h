@@ -38,3 +38,12 @@ int vrn_state_last_receive_speed(void* handle, const char* url);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+namespace core::entrance {
+// Whether vrn_start_service prints its console line (the start text, redacted). An app's console is read by
+// its developers; the vrnd daemon's console is the terminal of the person who just typed that text, so the
+// daemon turns it off.
+void setStartConsoleLine(bool print);
+}  // namespace core::entrance
+#endif

@@ -21,9 +21,12 @@ TEST(VrndTest, AnswersOnLoopbackAndStopsOnSigterm) {
     testing_support::TempHome home(false);
     std::string dir = home.path().string();
     std::string params = "port=0&data_dir=" + dir + "&log_type=4&log_file=" + dir + "/vrn.log";
-    testing_support::VrndProcess daemon(vrndBinary(), params);
-    int port = daemon.readPort();
+    testing_support::VrndProcess daemon(vrndBinary(), params, true);
+    std::string started;
+    int port = daemon.readPort(&started);
     ASSERT_GT(port, 0);
+    // The terminal shows the daemon's own line, not the engine's echo of the start text typed into it.
+    EXPECT_EQ(started.find("Start service"), std::string::npos) << started;
     // The daemon announces its port once it listens; the answer is awaited on that condition.
     testing_support::VrndReply reply;
     while ((reply = testing_support::vrndGet("127.0.0.1", port, "/state/ok")).status == 0) {
