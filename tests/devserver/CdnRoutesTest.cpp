@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include <ctime>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "devserver/CdnRoutes.h"
@@ -142,8 +142,9 @@ TEST_F(CdnRoutes, WithASecretSegmentsGoOnlyToAnAnswerOfTheChallenge) {
             return std::string();
         EXPECT_EQ(reply->status, 401);
         const std::string value = reply->get_header_value("WWW-Authenticate");
-        EXPECT_EQ(value.rfind("Basic realm=\"palvue-cdn-", 0), 0u) << value;
-        return value.substr(std::string("Basic realm=").size());
+        const std::string prefix = "Basic realm=";
+        EXPECT_EQ(value.rfind(prefix + "\"palvue-cdn-", 0), 0u) << value;
+        return value.rfind(prefix, 0) == 0 ? value.substr(prefix.size()) : std::string();
     };
     const std::string first = challenge({});
     const std::string second = challenge({});
@@ -175,29 +176,24 @@ TEST_F(CdnRoutes, WithASecretSegmentsGoOnlyToAnAnswerOfTheChallenge) {
         {"not Base64", [&](const std::string&) { return std::string("Basic %%%%"); }, 401},
         {"not Basic", [&](const std::string& r) { return "Bearer " + md5Hex(r + "|42|" + secret); }, 401},
     };
-    for (const auto& c : cases) {
-        const std::string realm = challenge({});
-        auto reply = client.Get(path, {{"Authorization", c.authorization(realm)}});
-        ASSERT_TRUE(reply) << c.what;
-        EXPECT_EQ(reply->status, c.status) << c.what;
-    }
+    // The status of the segment's answer to the request with `authorization`; 0 when none came.
+    auto statusWith = [&](const std::string& authorization) {
+        auto reply = client.Get(path, {{"Authorization", authorization}});
+        return reply ? reply->status : 0;
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(statusWith(c.authorization(challenge({}))), c.status) << c.what;
 
     // An answer is good for its own challenge, once: seen by another, it opens nothing.
     const std::string realm = challenge({});
     const std::string answer = basicAnswer(md5Hex(realm + "|7|" + secret), realm, "7");
-    auto taken = client.Get(path, {{"Authorization", answer}});
-    ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->status, 200);
+    EXPECT_EQ(statusWith(answer), 200);
     EXPECT_NE(challenge({{"Authorization", answer}}), realm);
-    // Nor does an answer to a challenge an answer has not spent yet open another one.
+    // Each challenge given out takes the answer made for it, not one made for another, whichever came first.
     const std::string older = challenge({});
     const std::string newer = challenge({});
-    EXPECT_EQ(client.Get(path, {{"Authorization", basicAnswer(md5Hex(older + "|8|" + secret), newer, "8")}})
-                  ->status,
-              401);
-    EXPECT_EQ(client.Get(path, {{"Authorization", basicAnswer(md5Hex(older + "|8|" + secret), older, "8")}})
-                  ->status,
-              200);
+    EXPECT_EQ(statusWith(basicAnswer(md5Hex(older + "|8|" + secret), newer, "8")), 401);
+    EXPECT_EQ(statusWith(basicAnswer(md5Hex(older + "|8|" + secret), older, "8")), 200);
 
     setCdnChallengeSecret({});
     auto open = client.Get(path);
