@@ -734,6 +734,7 @@ TEST_F(RTSPServerTest, SessionsNeverPlayedGiveWayToANewOneTheFirstMadeFirst) {
     EXPECT_EQ(request(*clients[1], "PLAY", "/", unplayed[0]), 454);
     // Played now, the second one stays; the third one goes next.
     EXPECT_EQ(request(*clients[1], "PLAY", "/", unplayed[1]), 200);
+    reports.add(static_cast<uint16_t>(serverPorts_[kSessionsPerConnection + 1] + 1));
     RtspClient another(server_->port());
     EXPECT_EQ(setupSession(another, ports).status, 200);
     EXPECT_EQ(request(*clients[1], "SETUP", "/rt1_0", unplayed[2]), 454);
