@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <mutex>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -27,6 +29,17 @@ std::string& challengeSecret() {
     static std::string secret;
     return secret;
 }
+
+// Challenges given and not yet answered, oldest first.
+std::deque<std::string>& openChallenges() {
+    static std::deque<std::string> challenges;
+    return challenges;
+}
+
+// Enough for every request a test or a few players have in flight; older ones are forgotten.
+constexpr size_t kMaxOpenChallenges = 1024;
+
+constexpr const char* kChallengePrefix = "\"palvue-cdn-";
 
 std::string currentChallengeSecret() {
     std::lock_guard<std::mutex> lock(cdnMutex());
@@ -61,6 +74,28 @@ std::string base64Decoded(const std::string& text) {
         }
     }
     return out;
+}
+
+// Whether the "Authorization" value is an answer made with the secret to a challenge of the CDN's form,
+// and that challenge.
+bool answeredChallenge(const std::string& authorization, const std::string& secret, std::string& challenge) {
+    if (authorization.rfind("Basic ", 0) != 0) {
+        return false;
+    }
+    const std::string answer = base64Decoded(authorization.substr(6));
+    const size_t colon = answer.find(':');
+    const size_t dash = answer.rfind('-');
+    if (colon == std::string::npos || dash == std::string::npos || dash < colon) {
+        return false;
+    }
+    const std::string digest = answer.substr(0, colon);
+    challenge = answer.substr(colon + 1, dash - colon - 1);
+    const std::string number = answer.substr(dash + 1);
+    if (challenge.rfind(kChallengePrefix, 0) != 0 || challenge.back() != '"' || number.empty() ||
+        number.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    return digest == md5Hex(challenge + "|" + number + "|" + secret);
 }
 
 std::filesystem::path currentCdnFolder() {
@@ -140,23 +175,41 @@ void setCdnChallengeSecret(const std::string& secret) {
 }
 
 bool answersCdnChallenge(const std::string& authorization, const std::string& secret) {
-    if (authorization.rfind("Basic ", 0) != 0) {
-        return false;
+    std::string challenge;
+    return answeredChallenge(authorization, secret, challenge);
+}
+
+std::string newCdnChallenge() {
+    static std::random_device device;
+    static const char kHex[] = "0123456789abcdef";
+    std::lock_guard<std::mutex> lock(cdnMutex());
+    std::string challenge = kChallengePrefix;
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t bits = device();
+        for (int shift = 28; shift >= 0; shift -= 4)
+            challenge += kHex[(bits >> shift) & 0xf];
     }
-    const std::string answer = base64Decoded(authorization.substr(6));
-    const size_t colon = answer.find(':');
-    const size_t dash = answer.rfind('-');
-    if (colon == std::string::npos || dash == std::string::npos || dash < colon) {
+    challenge += '"';
+    auto& open = openChallenges();
+    open.push_back(challenge);
+    if (open.size() > kMaxOpenChallenges)
+        open.pop_front();
+    return challenge;
+}
+
+bool takeCdnChallengeAnswer(const std::string& authorization, const std::string& secret) {
+    std::string challenge;
+    if (!answeredChallenge(authorization, secret, challenge))
         return false;
+    std::lock_guard<std::mutex> lock(cdnMutex());
+    auto& open = openChallenges();
+    for (auto it = open.begin(); it != open.end(); ++it) {
+        if (*it == challenge) {
+            open.erase(it);
+            return true;
+        }
     }
-    const std::string digest = answer.substr(0, colon);
-    const std::string challenge = answer.substr(colon + 1, dash - colon - 1);
-    const std::string number = answer.substr(dash + 1);
-    if (challenge != kCdnChallengeRealm || number.empty() ||
-        number.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    return digest == md5Hex(challenge + "|" + number + "|" + secret);
+    return false;
 }
 
 void setCdnMediaFolder(const std::filesystem::path& folder) {
@@ -215,9 +268,9 @@ bool serveCdnRoute(const httplib::Request& req, httplib::Response& res, std::str
             return true;
         }
         const std::string secret = currentChallengeSecret();
-        if (!secret.empty() && !answersCdnChallenge(req.get_header_value("Authorization"), secret)) {
+        if (!secret.empty() && !takeCdnChallengeAnswer(req.get_header_value("Authorization"), secret)) {
             res.status = 401;
-            res.set_header("WWW-Authenticate", std::string("Basic realm=") + kCdnChallengeRealm);
+            res.set_header("WWW-Authenticate", "Basic realm=" + newCdnChallenge());
             body = "401 - Challenge not answered";
             contentType = "text/plain";
             return true;

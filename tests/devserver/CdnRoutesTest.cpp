@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "devserver/CdnRoutes.h"
@@ -133,32 +134,67 @@ TEST_F(CdnRoutes, WithASecretSegmentsGoOnlyToAnAnswerOfTheChallenge) {
     httplib::Client client("127.0.0.1", server.port());
     const std::string path =
         "/cdn/media/seg000.ts" + signature("m1", static_cast<long long>(std::time(nullptr)) + 300);
-    auto challenged = client.Get(path);
-    ASSERT_TRUE(challenged);
-    EXPECT_EQ(challenged->status, 401);
-    EXPECT_EQ(challenged->get_header_value("WWW-Authenticate"),
-              std::string("Basic realm=") + kCdnChallengeRealm);
+    // The realm of the challenge a request without a (valid) answer gets.
+    auto challenge = [&](const httplib::Headers& headers) {
+        auto reply = client.Get(path, headers);
+        EXPECT_TRUE(reply);
+        if (!reply)
+            return std::string();
+        EXPECT_EQ(reply->status, 401);
+        const std::string value = reply->get_header_value("WWW-Authenticate");
+        const std::string prefix = "Basic realm=";
+        EXPECT_EQ(value.rfind(prefix + "\"palvue-cdn-", 0), 0u) << value;
+        return value.rfind(prefix, 0) == 0 ? value.substr(prefix.size()) : std::string();
+    };
+    const std::string first = challenge({});
+    const std::string second = challenge({});
+    EXPECT_NE(first, second);
 
-    const std::string realm = kCdnChallengeRealm;
     struct Case {
         const char* what;
-        std::string authorization;
+        // Made for the realm of a fresh challenge.
+        std::function<std::string(const std::string&)> authorization;
         int status;
     };
     const Case cases[] = {
-        {"answered", basicAnswer(md5Hex(realm + "|42|" + secret), realm, "42"), 200},
-        {"another secret", basicAnswer(md5Hex(realm + "|42|other"), realm, "42"), 401},
-        {"another number than the digest's", basicAnswer(md5Hex(realm + "|42|" + secret), realm, "43"), 401},
-        {"another realm", basicAnswer(md5Hex("\"x\"|42|" + secret), "\"x\"", "42"), 401},
-        {"no number", basicAnswer(md5Hex(realm + "||" + secret), realm, ""), 401},
-        {"not Base64", "Basic %%%%", 401},
-        {"not Basic", "Bearer " + md5Hex(realm + "|42|" + secret), 401},
+        {"answered", [&](const std::string& r) { return basicAnswer(md5Hex(r + "|42|" + secret), r, "42"); },
+         200},
+        {"another secret",
+         [&](const std::string& r) { return basicAnswer(md5Hex(r + "|42|other"), r, "42"); }, 401},
+        {"another number than the digest's",
+         [&](const std::string& r) { return basicAnswer(md5Hex(r + "|42|" + secret), r, "43"); }, 401},
+        {"another realm",
+         [&](const std::string&) { return basicAnswer(md5Hex("\"x\"|42|" + secret), "\"x\"", "42"); }, 401},
+        {"a realm the CDN never gave",
+         [&](const std::string&) {
+             const std::string made = "\"palvue-cdn-00000000000000000000000000000000\"";
+             return basicAnswer(md5Hex(made + "|42|" + secret), made, "42");
+         },
+         401},
+        {"no number", [&](const std::string& r) { return basicAnswer(md5Hex(r + "||" + secret), r, ""); },
+         401},
+        {"not Base64", [&](const std::string&) { return std::string("Basic %%%%"); }, 401},
+        {"not Basic", [&](const std::string& r) { return "Bearer " + md5Hex(r + "|42|" + secret); }, 401},
     };
-    for (const auto& c : cases) {
-        auto reply = client.Get(path, {{"Authorization", c.authorization}});
-        ASSERT_TRUE(reply) << c.what;
-        EXPECT_EQ(reply->status, c.status) << c.what;
-    }
+    // The status of the segment's answer to the request with `authorization`; 0 when none came.
+    auto statusWith = [&](const std::string& authorization) {
+        auto reply = client.Get(path, {{"Authorization", authorization}});
+        return reply ? reply->status : 0;
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(statusWith(c.authorization(challenge({}))), c.status) << c.what;
+
+    // An answer is good for its own challenge, once: seen by another, it opens nothing.
+    const std::string realm = challenge({});
+    const std::string answer = basicAnswer(md5Hex(realm + "|7|" + secret), realm, "7");
+    EXPECT_EQ(statusWith(answer), 200);
+    EXPECT_NE(challenge({{"Authorization", answer}}), realm);
+    // Each challenge given out takes the answer made for it, not one made for another, whichever came first.
+    const std::string older = challenge({});
+    const std::string newer = challenge({});
+    EXPECT_EQ(statusWith(basicAnswer(md5Hex(older + "|8|" + secret), newer, "8")), 401);
+    EXPECT_EQ(statusWith(basicAnswer(md5Hex(older + "|8|" + secret), older, "8")), 200);
+
     setCdnChallengeSecret({});
     auto open = client.Get(path);
     ASSERT_TRUE(open);

@@ -138,9 +138,24 @@ RTSPServerFilter::TransportFit RTSPServerFilter::parseTransport(const std::strin
 }
 
 bool RTSPServerFilter::mayUse(const Session& session, const Request& request) {
-    // The id is 128 random bits: whoever names it learnt it from the set-up, so any program on this
-    // device may go on with the session, as players that open a second connection do.
+    // The id is 128 random bits that only the SETUP's answer carries: whoever names it had it from the
+    // player, so any program on this device may go on with the session, as players that open a second
+    // connection do.
     return session.owner.lock() == request || fromLoopback(request);
+}
+
+bool RTSPServerFilter::isPlaying(const Session& session) {
+    for (const auto& stream : session.output->streams()) {
+        if (stream.playing)
+            return true;
+    }
+    return false;
+}
+
+std::string RTSPServerFilter::labelOf(const std::string& id) const {
+    auto found = sessions_.find(id);
+    return found == sessions_.end() ? std::string("(none)")
+                                    : core::common::format("#%d", found->second.serial);
 }
 
 std::string RTSPServerFilter::newSessionId() {
@@ -159,8 +174,13 @@ std::string RTSPServerFilter::newSessionId() {
 
 void RTSPServerFilter::logRequestDetail(const Request& request) const {
     std::string headers;
-    for (const auto& [name, value] : request->headers)
-        headers += "[" + name + ":" + value + "] ";
+    for (const auto& [name, value] : request->headers) {
+        // Whoever reads the log must not learn a key to another player's session, nor a credential.
+        const std::string shown = name == "session"         ? labelOf(value)
+                                  : name == "authorization" ? std::string("***")
+                                                            : value;
+        headers += "[" + name + ":" + shown + "] ";
+    }
     Log::info("core::entrance::RTSPServer(%d)::Http Request detail: %s %s %s\n%s", __LINE__,
               request->protocol.c_str(), request->method.c_str(),
               core::tarnel::redactUrl(request->url).c_str(), headers.c_str());
@@ -212,7 +232,7 @@ bool RTSPServerFilter::onRTSPRequest(const Request& request) {
         auto found = sessions_.find(id);
         if (found == sessions_.end() || !mayUse(found->second, request)) {
             Log::info("core::entrance::RTSPServer(%d)::%s request non-exist session: %s", __LINE__,
-                      method.c_str(), id.c_str());
+                      method.c_str(), found == sessions_.end() ? "(none)" : "(not its own)");
             request->sendResponseWithHeaders(454, "Session Not Found", "", "", headers);
             return true;
         }
@@ -221,6 +241,7 @@ bool RTSPServerFilter::onRTSPRequest(const Request& request) {
         int streamId = parseStreamPath(request->path).first;
         if (method == "PLAY") {
             output->play(streamId);
+            found->second.played = found->second.played || isPlaying(found->second);
             markControlConnections();
             headers["RTP-Info"] = output->rtpInfo(streamId);
             request->sendResponseWithHeaders(200, "OK", "", "", headers);
@@ -293,15 +314,24 @@ bool RTSPServerFilter::onRTSPSetup(const Request& request, std::map<std::string,
             return false;
         }
         channel->attachOutput(output.get(), false);
-        sessions_[id] = Session{output, request, {}};
-        Log::info("core::entrance::RTSPServer(%d)::SETUP has add session %s for channel %s", __LINE__,
-                  id.c_str(), channelId.c_str());
+        sessions_[id] = Session{output, request, {}, ++lastSerial_, false};
+        Log::info("core::entrance::RTSPServer(%d)::SETUP has add session #%d for channel %s", __LINE__,
+                  lastSerial_, channelId.c_str());
     } else {
         auto found = sessions_.find(id);
         if (found == sessions_.end() || !mayUse(found->second, request)) {
             Log::info("core::entrance::RTSPServer(%d)::SETUP request non-exist session: %s", __LINE__,
-                      id.c_str());
+                      found == sessions_.end() ? "(none)" : "(not its own)");
             request->sendResponseWithHeaders(454, "Session Not Found", "", "", headers);
+            return true;
+        }
+        // A playing stream goes where the connection that set it up said, whoever else knows the id.
+        if (isPlaying(found->second) && found->second.owner.lock() != request) {
+            Log::info(
+                "core::entrance::RTSPServer(%d)::SETUP of playing session #%d refused: not the "
+                "connection that set it up",
+                __LINE__, found->second.serial);
+            request->sendResponseWithHeaders(455, "Method Not Valid in This State", "", "", headers);
             return true;
         }
         noteUser(found->second, request);
@@ -453,15 +483,19 @@ RTSPServerFilter::Sessions::iterator RTSPServerFilter::endSession(Sessions::iter
     // would otherwise keep its sockets, its ports and its packets for as long as the engine runs.
     output->close();
     auto channel = manager_.getChannel(output->channelId());
+    const int serial = session->second.serial;
     if (isRealTime(channel)) {
         channel->attachOutput(output.get(), true);
         if (why == SessionEnd::Expired)
-            Log::info("core::entrance::RTSPServer(%d)::Detached RTP session %s in channel %s", __LINE__,
-                      session->first.c_str(), output->channelId().c_str());
+            Log::info("core::entrance::RTSPServer(%d)::Detached RTP session #%d in channel %s", __LINE__,
+                      serial, output->channelId().c_str());
     } else {
-        Log::warning("core::entrance::RTSPServer(%d)::Found detached session %s with channel id %s", __LINE__,
-                     session->first.c_str(), output->channelId().c_str());
+        Log::warning("core::entrance::RTSPServer(%d)::Found detached session #%d with channel id %s",
+                     __LINE__, serial, output->channelId().c_str());
     }
+    if (why == SessionEnd::GaveWay)
+        Log::info("core::entrance::RTSPServer(%d)::Session #%d, never played, gave way to a new one",
+                  __LINE__, serial);
     return sessions_.erase(session);
 }
 
@@ -478,6 +512,18 @@ bool RTSPServerFilter::admitsSession(const Request& request, std::map<std::strin
     for (const auto& [id, session] : sessions_) {
         if (session.owner.lock() == request)
             ++own;
+    }
+    if (own < kMaxSessionsPerConnection && sessions_.size() >= kMaxSessions) {
+        // A session set up and never played holds nothing a player watches: the one made first makes
+        // room, so that sessions held unplayed, however often they are set up again, keep no player out.
+        auto oldest = sessions_.end();
+        for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+            if (!it->second.played &&
+                (oldest == sessions_.end() || it->second.serial < oldest->second.serial))
+                oldest = it;
+        }
+        if (oldest != sessions_.end())
+            endSession(oldest, SessionEnd::GaveWay);
     }
     if (own < kMaxSessionsPerConnection && sessions_.size() < kMaxSessions)
         return true;

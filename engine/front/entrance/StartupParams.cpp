@@ -102,6 +102,25 @@ constexpr KeyMapping kMappings[] = {
     {"device_dpi", "core.envoriment.deviceDpi"},
 };
 
+// The start values that are secrets or credentials.
+constexpr const char* kSecretKeys[] = {"download_meta_secret", "link_secret",      "kwal_session_key",
+                                       "kwal_credential",      "signature_suffix", "stream_key",
+                                       "stream_keys"};
+
+// A name of the start text as parsePairs reads it.
+std::string parsedName(std::string name) {
+    core::common::makeLower(name);
+    return core::common::trim(name);
+}
+
+bool isSecretKey(const std::string& name) {
+    for (const char* key : kSecretKeys) {
+        if (name == key)
+            return true;
+    }
+    return false;
+}
+
 void parsePairs(const std::string& text, core::common::QueryMap& map) {
     core::common::parseQueryString(text, map, '&', '=', true, true, true);
     map.erase("");
@@ -177,11 +196,8 @@ std::string redactStartupText(const std::string& text) {
             continue;
         }
         std::string value = core::common::urlDecode(pairs[i].substr(equals + 1));
-        // Secrets and credentials are never shown, not even in part.
-        const std::string name = pairs[i].substr(0, equals);
-        const bool secret = name == "download_meta_secret" || name == "link_secret" ||
-                            name == "kwal_session_key" || name == "kwal_credential" ||
-                            name == "signature_suffix" || name == "stream_key" || name == "stream_keys";
+        // Secrets and credentials are never shown, not even in part, however their name is spelled.
+        const bool secret = isSecretKey(parsedName(pairs[i].substr(0, equals)));
         std::string hidden = secret ? std::string("***") : redactAddress(value);
         out += hidden == value ? pairs[i] : pairs[i].substr(0, equals + 1) + hidden;
     }

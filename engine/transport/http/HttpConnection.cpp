@@ -538,11 +538,10 @@ bool HttpConnection::originAllowed() const {
     auto host = headers.find("host");
     if (host != headers.end() && !host->second.empty() && !allowed(host->second))
         return false;
+    // "null" is what a sandboxed frame or a file: page sends: a page of no known site, so a foreign one.
     auto origin = headers.find("origin");
-    if (origin != headers.end() && !origin->second.empty() && origin->second != "null" &&
-        !allowed(origin->second)) {
+    if (origin != headers.end() && !origin->second.empty() && !allowed(origin->second))
         return false;
-    }
     return true;
 }
 

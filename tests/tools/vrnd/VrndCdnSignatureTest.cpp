@@ -198,10 +198,10 @@ TEST(VrndCdnSignatureTest, ADownloadFromAChallengingServerIsAnswered) {
     std::atomic<int> answered{0};
     LoopbackHttpServer server;
     server.routes().Get("/files/film.mp4", [&](const httplib::Request& req, httplib::Response& res) {
-        if (!answersCdnChallenge(req.get_header_value("Authorization"), secret)) {
+        if (!takeCdnChallengeAnswer(req.get_header_value("Authorization"), secret)) {
             ++challenged;
             res.status = 401;
-            res.set_header("WWW-Authenticate", std::string("Basic realm=") + kCdnChallengeRealm);
+            res.set_header("WWW-Authenticate", "Basic realm=" + newCdnChallenge());
             res.set_content("401 - Challenge not answered", "text/plain");
             return;
         }

@@ -6,13 +6,17 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devserver/DevServer.h"
@@ -233,6 +237,190 @@ TEST_F(VrndRtlStreamTest, AnRtspSessionPlaysPastItsConnectionsUntilItsPlayerStop
         stopped = ::recv(ports.rtp, packet, sizeof(packet), 0) < 0;
     }
     EXPECT_TRUE(stopped);
+}
+
+// The player's side of an RTSP session on the daemon: its video track set up to its own ports on one
+// connection, played on a second one, with its receiver reports going back all along.
+struct RtspPlayer {
+    RtspPlayer(int port, const std::string& base, const std::string& query) {
+        control = std::make_unique<testing_support::RtspClient>(port);
+        const auto describe = control->request("DESCRIBE " + base + query + " RTSP/1.0\r\nCSeq: 1\r\n\r\n");
+        const size_t at = describe.body.find("a=control:");
+        if (describe.status != 200 || at == std::string::npos || ports.first == 0)
+            return;
+        track = describe.header("Content-Base") +
+                describe.body.substr(at + 10, describe.body.find_first_of("\r\n", at) - at - 10);
+        setup = control->request(
+            "SETUP " + track + " RTSP/1.0\r\nCSeq: 2\r\nTransport: RTP/AVP;unicast;client_port=" +
+            std::to_string(ports.first) + "-" + std::to_string(ports.first + 1) + "\r\n\r\n");
+        const std::string transport = setup.header("Transport");
+        const size_t server = transport.find("server_port=");
+        if (setup.status != 200 || server == std::string::npos)
+            return;
+        session = setup.header("Session");
+        control = std::make_unique<testing_support::RtspClient>(port);
+        play = control->request("PLAY " + base + "/ RTSP/1.0\r\nCSeq: 3\r\nSession: " + session + "\r\n\r\n");
+        reports.add(static_cast<uint16_t>(std::atoi(transport.c_str() + server + 12) + 1));
+    }
+
+    // Whether RTP packets keep coming for `span`.
+    bool receivesFor(std::chrono::seconds span, size_t& packets) const {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until) {
+            uint8_t packet[2048];
+            if (::recv(ports.rtp, packet, sizeof(packet), 0) <= 12)
+                return false;
+            ++packets;
+        }
+        return true;
+    }
+
+    testing_support::ClientPorts ports;
+    testing_support::ReceiverReports reports{ports.rtcp};
+    std::unique_ptr<testing_support::RtspClient> control;
+    std::string track;
+    testing_support::RtspReply setup;
+    testing_support::RtspReply play;
+    std::string session;
+};
+
+// Every RTP packet that has reached the socket so far, without waiting for more.
+size_t packetsWaiting(int fd) {
+    size_t count = 0;
+    uint8_t packet[2048];
+    while (::recv(fd, packet, sizeof(packet), MSG_DONTWAIT) > 0)
+        ++count;
+    return count;
+}
+
+// What another local client can make of the engine's log as a session id: every value the log shows for a
+// Session header and every word of 8 or more hexadecimal digits.
+std::set<std::string> sessionIdsIn(const std::string& log) {
+    std::set<std::string> found;
+    static const std::regex header("[Ss]ession[^A-Za-z0-9#]{1,3}([#A-Za-z0-9]+)");
+    static const std::regex hex("[0-9A-Fa-f]{8,}");
+    for (const std::regex* pattern : {&header, &hex}) {
+        for (std::sregex_iterator it(log.begin(), log.end(), *pattern), end; it != end; ++it)
+            found.insert((*it)[pattern == &header ? 1 : 0].str());
+    }
+    return found;
+}
+
+// A second local client reads every log answer while a player sets up and plays, then names each id it
+// could find there to end the player's session and to send its stream to the client's own ports: the
+// player's stream goes on, to the player alone, and the id is nowhere in the log.
+TEST_F(VrndRtlStreamTest, AClientReadingTheLogCanNeitherStopNorRedirectAPlayersRtspStream) {
+    ASSERT_EQ(playOnceReady().status, 200);
+    const std::string base = "rtsp://" + local() + "/stream/live";
+    std::atomic<bool> reading{true};
+    std::mutex mutex;
+    std::string read;
+    std::thread reader([&] {
+        do {
+            const std::string text =
+                daemon->get("/log/text?limit=100000").body + daemon->get("/log/pipe?limit=100000").body;
+            std::lock_guard<std::mutex> lock(mutex);
+            read += text;
+        } while (reading);
+    });
+    RtspPlayer player(daemon->port, base, query);
+    reading = false;
+    reader.join();
+    ASSERT_EQ(player.setup.status, 200) << player.setup.head;
+    ASSERT_EQ(player.play.status, 200) << player.play.head;
+    ASSERT_EQ(player.session.size(), 32u);
+    read += daemon->get("/log/text?limit=100000").body + daemon->get("/log/pipe?limit=100000").body;
+    EXPECT_NE(read.find("SETUP has add session"), std::string::npos);
+    EXPECT_EQ(read.find(player.session), std::string::npos);
+
+    testing_support::ClientPorts stolen;
+    ASSERT_GT(stolen.first, 0);
+    const std::set<std::string> ids = sessionIdsIn(read);
+    ASSERT_FALSE(ids.empty());
+    testing_support::RtspClient intruder(daemon->port);
+    int cseq = 1;
+    for (const std::string& id : ids) {
+        for (const std::string& request :
+             {"SETUP " + player.track + " RTSP/1.0\r\nCSeq: " + std::to_string(++cseq) + "\r\nSession: " +
+                  id + "\r\nTransport: RTP/AVP;unicast;client_port=" + std::to_string(stolen.first) + "-" +
+                  std::to_string(stolen.first + 1) + "\r\n\r\n",
+              "PLAY " + base + "/ RTSP/1.0\r\nCSeq: " + std::to_string(++cseq) + "\r\nSession: " + id +
+                  "\r\n\r\n",
+              "TEARDOWN " + base + "/ RTSP/1.0\r\nCSeq: " + std::to_string(++cseq) + "\r\nSession: " + id +
+                  "\r\n\r\n"}) {
+            const auto reply = intruder.request(request);
+            ASSERT_NE(reply.status, 0) << request;
+            EXPECT_NE(reply.status, 200) << request;
+        }
+    }
+
+    // Past one of the daemon's 5-second sweeps.
+    size_t packets = 0;
+    EXPECT_TRUE(player.receivesFor(std::chrono::seconds(7), packets)) << "after " << packets << " packet(s)";
+    EXPECT_EQ(packetsWaiting(stolen.rtp), 0u);
+    EXPECT_EQ(testing_support::readFile(home.path() / "vrn.log").find(player.session), std::string::npos);
+}
+
+// One client holds every session the daemon allows, on four connections, and sets each up again every
+// 2 s without ever playing one: a player, and ffprobe after it, still get theirs.
+TEST_F(VrndRtlStreamTest, SessionsHeldUnplayedKeepNoRtspPlayerOut) {
+    ASSERT_EQ(playOnceReady().status, 200);
+    const std::string base = "rtsp://" + local() + "/stream/live";
+    testing_support::ClientPorts held;
+    ASSERT_GT(held.first, 0);
+    std::vector<std::unique_ptr<testing_support::RtspClient>> connections;
+    std::vector<std::vector<std::string>> sessions;
+    std::string track;
+    const std::string transport = "Transport: RTP/AVP;unicast;client_port=" + std::to_string(held.first) +
+                                  "-" + std::to_string(held.first + 1) + "\r\n";
+    for (int c = 0; c < 4; ++c) {
+        connections.push_back(std::make_unique<testing_support::RtspClient>(daemon->port));
+        const auto describe =
+            connections.back()->request("DESCRIBE " + base + query + " RTSP/1.0\r\nCSeq: 1\r\n\r\n");
+        const size_t at = describe.body.find("a=control:");
+        ASSERT_NE(at, std::string::npos) << describe.head;
+        track = describe.header("Content-Base") +
+                describe.body.substr(at + 10, describe.body.find_first_of("\r\n", at) - at - 10);
+        sessions.emplace_back();
+        for (int i = 0; i < 4; ++i) {
+            const auto setup = connections.back()->request("SETUP " + track + " RTSP/1.0\r\nCSeq: 2\r\n" +
+                                                           transport + "\r\n");
+            ASSERT_EQ(setup.status, 200) << c << "/" << i;
+            sessions.back().push_back(setup.header("Session"));
+        }
+    }
+    std::atomic<bool> holding{true};
+    std::thread refresher([&] {
+        while (holding) {
+            for (size_t c = 0; c < connections.size(); ++c) {
+                for (const auto& id : sessions[c])
+                    connections[c]->request("SETUP " + track + " RTSP/1.0\r\nCSeq: 3\r\nSession: " + id +
+                                            "\r\n" + transport + "\r\n");
+            }
+            const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (holding && std::chrono::steady_clock::now() < next)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+
+    RtspPlayer player(daemon->port, base, query);
+    EXPECT_EQ(player.setup.status, 200) << player.setup.head;
+    EXPECT_EQ(player.play.status, 200) << player.play.head;
+    size_t packets = 0;
+    // Past one of the daemon's 5-second sweeps.
+    EXPECT_TRUE(player.setup.status == 200 && player.receivesFor(std::chrono::seconds(7), packets))
+        << "after " << packets << " packet(s)";
+    std::string out;
+    EXPECT_EQ(testing_support::runCommand(ffprobe +
+                                              " -v error -rtsp_transport udp -show_entries stream=codec_name "
+                                              "-of compact=p=0 '" +
+                                              base + query + "'",
+                                          &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("codec_name=h264"), std::string::npos) << out;
+    holding = false;
+    refresher.join();
 }
 
 // A GSLB service that checks the signature's time: a "tm" that has passed by its clock (the time service's)

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
@@ -57,6 +61,47 @@ TEST(VrndTest, RefusesAMissingParameterText) {
     std::string out;
     EXPECT_NE(testing_support::runCommand(std::string(PALVUE_BIN_DIR) + "/vrnd 2>&1", &out), 0);
     EXPECT_NE(out.find("usage"), std::string::npos);
+}
+
+// The start text spells each secret start value in every way the engine's reader takes it: no value
+// shows in the log file or in what "/log/text" and "/log/pipe" answer.
+TEST(VrndTest, NoSpellingOfASecretStartValueReachesTheLog) {
+    const char* names[] = {"download_meta_secret", "link_secret", "kwal_session_key", "kwal_credential",
+                           "signature_suffix",     "stream_key",  "stream_keys"};
+    std::string params;
+    std::vector<std::string> values;
+    for (const std::string name : names) {
+        std::string upper = name;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        std::string capital = name;
+        capital[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[0])));
+        for (const std::string& spelling :
+             {name, upper, capital, " " + name, name + " ", "\t" + name + " "}) {
+            values.push_back("hush" + std::to_string(100 + values.size()) + "z");
+            params += "&" + spelling + "=" + values.back();
+        }
+    }
+    testing_support::TempHome home(false);
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", home.path(), params);
+    ASSERT_GT(engine.port, 0);
+    std::string logged;
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        logged = testing_support::readFile(home.path() / "vrn.log");
+        return logged.find("Startup with params") != std::string::npos;
+    }));
+    const std::pair<const char*, std::string> answers[] = {
+        {"vrn.log", logged},
+        {"/log/text", engine.get("/log/text?limit=100000").body},
+        {"/log/pipe", engine.get("/log/pipe?limit=100000").body},
+    };
+    for (const auto& [where, text] : answers) {
+        // The start line is there, with the names as written.
+        EXPECT_NE(text.find("Startup with params"), std::string::npos) << where;
+        EXPECT_NE(text.find("LINK_SECRET=***"), std::string::npos) << where;
+        for (const auto& value : values)
+            EXPECT_EQ(text.find(value), std::string::npos) << where << ": " << value;
+    }
 }
 
 }  // namespace

@@ -219,6 +219,9 @@ TEST_F(HlsServerTest, MalformedAndHostileRequestsGetErrorsNeverACrash) {
         {simple("/state/ok", "Host: evil.example\r\n"), 400},
         {"GET /state/ok HTTP/1.1\r\nHost: evil.example\r\nConnection: close\r\n\r\n", 403},
         {simple("/state/ok", "Origin: http://evil.example\r\n"), 403},
+        // A sandboxed frame or a file: page.
+        {simple("/state/ok", "Origin: null\r\n"), 403},
+        {simple("/state/ok", "Origin: http://localhost:8080\r\n"), 200},
         {"GARBAGE\r\n\r\n", 0},
         {"GET /state/ok?" + std::string(200000, 'q') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 0},
     };

@@ -693,6 +693,146 @@ TEST_F(RTSPServerTest, SessionsAreBoundedInAllAndATeardownGivesWay) {
     EXPECT_EQ(sessionCount(), kSessionsInAll);
 }
 
+// Sessions held and never played, however often they are set up again, give way to a player's new one,
+// the one made first going first; a playing session never does.
+TEST_F(RTSPServerTest, SessionsNeverPlayedGiveWayToANewOneTheFirstMadeFirst) {
+    ClientPorts ports;
+    ASSERT_GT(ports.first, 0);
+    ReceiverReports reports(ports.rtcp);
+    std::vector<std::unique_ptr<RtspClient>> clients;
+    std::vector<std::string> played;
+    std::vector<std::string> unplayed;
+    for (size_t c = 0; c < kSessionsInAll / kSessionsPerConnection; ++c) {
+        clients.push_back(std::make_unique<RtspClient>(server_->port()));
+        ASSERT_EQ(
+            clients.back()
+                ->request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
+                .status,
+            200);
+        for (size_t i = 0; i < kSessionsPerConnection; ++i) {
+            const RtspReply setup = c == 0 ? playNewSession(*clients.back(), ports, &reports)
+                                           : setupSession(*clients.back(), ports);
+            ASSERT_EQ(setup.status, 200) << c << "/" << i;
+            (c == 0 ? played : unplayed).push_back(setup.header("Session"));
+        }
+    }
+    auto request = [&](RtspClient& client, const std::string& method, const std::string& path,
+                       const std::string& session) {
+        std::string text = method + " " + base() + path + " RTSP/1.0\r\nCSeq: " + std::to_string(++cseq_) +
+                           "\r\nSession: " + session + "\r\n";
+        if (method == "SETUP")
+            text += "Transport: RTP/AVP;unicast;client_port=" + std::to_string(ports.first) + "-" +
+                    std::to_string(ports.first + 1) + "\r\n";
+        return client.request(text + "\r\n").status;
+    };
+    // Its client keeps the first one fresh.
+    ASSERT_EQ(request(*clients[1], "SETUP", "/rt1_0", unplayed[0]), 200);
+
+    RtspClient player(server_->port());
+    EXPECT_EQ(playNewSession(player, ports, &reports).status, 200);
+    EXPECT_EQ(sessionCount(), kSessionsInAll);
+    EXPECT_EQ(request(*clients[1], "PLAY", "/", unplayed[0]), 454);
+    // Played now, the second one stays; the third one goes next.
+    EXPECT_EQ(request(*clients[1], "PLAY", "/", unplayed[1]), 200);
+    reports.add(static_cast<uint16_t>(serverPorts_[kSessionsPerConnection + 1] + 1));
+    RtspClient another(server_->port());
+    EXPECT_EQ(setupSession(another, ports).status, 200);
+    EXPECT_EQ(request(*clients[1], "SETUP", "/rt1_0", unplayed[2]), 454);
+    EXPECT_EQ(request(*clients[1], "PLAY", "/", unplayed[1]), 200);
+    for (const auto& session : played)
+        EXPECT_EQ(request(*clients[0], "PLAY", "/", session), 200);
+    EXPECT_EQ(sessionCount(), kSessionsInAll);
+}
+
+// A session whose player fell silent is ended by the SETUP that needs its room, not only by the sweep.
+TEST_F(RTSPServerTest, SessionsOfSilentPlayersAreEndedWhenANewOneNeedsTheirRoom) {
+    ClientPorts ports;
+    ASSERT_GT(ports.first, 0);
+    // The sweep may end them first, between the look and the SETUP; then the room is made again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::vector<std::unique_ptr<RtspClient>> clients;
+        for (size_t c = 0; c < kSessionsInAll / kSessionsPerConnection; ++c) {
+            clients.push_back(std::make_unique<RtspClient>(server_->port()));
+            ASSERT_EQ(clients.back()
+                          ->request("DESCRIBE " + base() +
+                                    "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
+                          .status,
+                      200);
+            for (size_t i = 0; i < kSessionsPerConnection; ++i)
+                ASSERT_EQ(playNewSession(*clients.back(), ports, nullptr).status, 200) << c << "/" << i;
+        }
+        bool allExpired = false;
+        ASSERT_TRUE(onServiceUntil([&] {
+            size_t expired = 0;
+            for (const auto& weak : channel_->rtpOutputs) {
+                auto output = weak.lock();
+                expired += output && output->isExpired() ? 1 : 0;
+            }
+            allExpired =
+                expired == kSessionsInAll && server_->server().rtsp().sessionCount() == kSessionsInAll;
+            return allExpired || server_->server().rtsp().sessionCount() < kSessionsInAll;
+        }));
+        if (!allExpired) {
+            ASSERT_TRUE(onServiceUntil([&] { return server_->server().rtsp().sessionCount() == 0; }));
+            continue;
+        }
+        RtspClient late(server_->port());
+        EXPECT_EQ(playNewSession(late, ports, nullptr).status, 200);
+        return;
+    }
+    ADD_FAILURE() << "the sweep ended the silent sessions before every SETUP";
+}
+
+// Whoever else knows a playing session's id cannot send its streams anywhere else: only the connection
+// that set it up may; before it plays, another connection may set up more of its streams.
+TEST_F(RTSPServerTest, APlayingStreamGoesOnlyWhereTheConnectionThatSetItUpSays) {
+    RtspClient owner(server_->port());
+    ASSERT_EQ(owner.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
+                  .status,
+              200);
+    ClientPorts ports;
+    ClientPorts audio;
+    ClientPorts stolen;
+    ClientPorts moved;
+    ASSERT_GT(ports.first, 0);
+    ASSERT_GT(audio.first, 0);
+    ASSERT_GT(stolen.first, 0);
+    ASSERT_GT(moved.first, 0);
+    const RtspReply setup = setupSession(owner, ports);
+    ASSERT_EQ(setup.status, 200);
+    const std::string session = setup.header("Session");
+    auto setupOn = [&](RtspClient& client, const std::string& track, const ClientPorts& to) {
+        return client
+            .request("SETUP " + base() + "/" + track + " RTSP/1.0\r\nCSeq: " + std::to_string(++cseq_) +
+                     "\r\nSession: " + session + "\r\nTransport: RTP/AVP;unicast;client_port=" +
+                     std::to_string(to.first) + "-" + std::to_string(to.first + 1) + "\r\n\r\n")
+            .status;
+    };
+    RtspClient second(server_->port());
+    EXPECT_EQ(setupOn(second, "rt1_1", audio), 200);
+    ASSERT_EQ(
+        second.request("PLAY " + base() + "/ RTSP/1.0\r\nCSeq: 9\r\nSession: " + session + "\r\n\r\n").status,
+        200);
+    ReceiverReports reports(ports.rtcp);
+    reports.add(static_cast<uint16_t>(serverPorts_.front() + 1));
+
+    RtspClient intruder(server_->port());
+    for (const char* track : {"rt1_0", "rt1_1"}) {
+        EXPECT_EQ(setupOn(intruder, track, stolen), 455) << track;
+        EXPECT_EQ(setupOn(second, track, stolen), 455) << track;
+    }
+    for (int i = 0; i < 30; ++i) {
+        uint8_t packet[2048];
+        ASSERT_GT(::recv(ports.rtp, packet, sizeof(packet), 0), 12) << "after " << i << " packet(s)";
+    }
+    uint8_t packet[2048];
+    EXPECT_LT(::recv(stolen.rtp, packet, sizeof(packet), MSG_DONTWAIT), 0);
+
+    EXPECT_EQ(setupOn(owner, "rt1_0", moved), 200);
+    EXPECT_GT(::recv(moved.rtp, packet, sizeof(packet), 0), 12);
+    EXPECT_LT(::recv(stolen.rtp, packet, sizeof(packet), MSG_DONTWAIT), 0);
+}
+
 TEST_F(RTSPServerTest, APlayingSessionsConnectionIsNotTakenForIdleAtTheConnectionLimit) {
     server_->onServiceThread([&] {
         server_->server().maxConnections = 3;

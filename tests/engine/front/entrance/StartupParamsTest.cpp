@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/front/json/Value.h"
 #include "tests/support/TestSupport.h"
 
@@ -105,6 +111,40 @@ TEST(StartupParamsTest, RedactionHidesTheUserPartOfAddresses) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(core::entrance::redactStartupText(c.text), c.expected) << c.text;
+}
+
+// Every secret start value, by its name and the configuration key it is taken as.
+const std::pair<const char*, const char*> kSecrets[] = {
+    {"download_meta_secret", "core.envoriment.downloadMetaSecret"},
+    {"link_secret", "logic.auth.linkSecret"},
+    {"kwal_session_key", "logic.gslb.kwalSessionKey"},
+    {"kwal_credential", "logic.gslb.kwalCredential"},
+    {"signature_suffix", "logic.channel.signatureSuffix"},
+    {"stream_key", "logic.channel.streamDefaultKey"},
+    {"stream_keys", "logic.channel.streamKeys"},
+};
+
+// The spellings of a name that the start text's reader takes for it: any case, blanks around it.
+std::vector<std::string> spellingsOf(const std::string& name) {
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    std::string capital = name;
+    capital[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[0])));
+    return {name, upper, capital, " " + name, name + " ", "\t" + name + " "};
+}
+
+TEST(StartupParamsTest, RedactionHidesEverySpellingOfASecretTheReaderTakes) {
+    for (const auto& [name, key] : kSecrets) {
+        for (const std::string& spelling : spellingsOf(name)) {
+            const std::string text = "port=1&" + spelling + "=hush%2Dhush&app_id=3";
+            SCOPED_TRACE(text);
+            // The reader takes the spelling for the secret ...
+            EXPECT_EQ(load(text)[key].asString(), "hush-hush");
+            // ... and the log line shows the name as it was written, but not the value.
+            EXPECT_EQ(core::entrance::redactStartupText(text), "port=1&" + spelling + "=***&app_id=3");
+        }
+    }
 }
 
 }  // namespace

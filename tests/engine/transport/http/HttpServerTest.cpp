@@ -430,6 +430,7 @@ TEST_F(HttpServerTest, SurvivesMalformedRequestsTable) {
         {"text length", "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: ten\r\n\r\nabc"},
         {"foreign host", "GET /big HTTP/1.1\r\nHost: evil.example\r\n\r\n"},
         {"foreign origin", "GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://evil.example\r\n\r\n"},
+        {"opaque origin", "GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: null\r\n\r\n"},
         {"truncated body", "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\nabc"},
     };
     for (const auto& [name, bytes] : cases) {
