@@ -1,7 +1,7 @@
-// The engine's JSON reader and writers beside nlohmann-json and RapidJSON on a catalogue-like document
-// and a deeply nested one, in one run, the sides taking turns round by round: each figure, then the best
-// processor-time ratio ours / peer (below 1: ours is faster), and the heap each reader's tree holds
-// against the input's size.
+// The engine's JSON reader and writers beside nlohmann-json and RapidJSON on a catalogue-like document,
+// a deeply nested one and the real replies the devserver serves, in one run, the sides taking turns round by
+// round: each figure, then the best processor-time ratio ours / peer (below 1: ours is faster), and the heap
+// each reader's tree holds against the input's size.
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -13,7 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -107,6 +108,43 @@ std::string makeNested(int depth) {
     return doc;
 }
 
+// Every JSON reply the devserver serves and the reply-model fixture: many small and middling documents
+// with long member names, in a fixed order. A file that RapidJSON cannot read is not JSON and is left out.
+const std::vector<std::string>& replies() {
+    static const std::vector<std::string> docs = [] {
+        namespace fs = std::filesystem;
+        const fs::path root = PALVUE_SOURCE_DIR;
+        std::vector<fs::path> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(root / "devserver/fixtures")) {
+            if (entry.is_regular_file() && entry.path().extension() == ".json") {
+                paths.push_back(entry.path());
+            }
+        }
+        std::sort(paths.begin(), paths.end());
+        paths.push_back(root / "tests/App/API/Models/fixtures/reply_models.json");
+        std::vector<std::string> read;
+        for (const fs::path& path : paths) {
+            std::ifstream in(path, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            rapidjson::Document check;
+            check.Parse(text.data(), text.size());
+            if (!text.empty() && !check.HasParseError()) {
+                read.push_back(std::move(text));
+            }
+        }
+        return read;
+    }();
+    return docs;
+}
+
+size_t repliesSize() {
+    size_t size = 0;
+    for (const std::string& doc : replies()) {
+        size += doc.size();
+    }
+    return size;
+}
+
 const std::string& document() {
     static const std::string doc = makeCatalogue(2000);
     return doc;
@@ -173,38 +211,92 @@ void rapidjson_NestedReader(benchmark::State& state) {
     rapidjsonRead<nestedDocument>(state);
 }
 
+// A fresh reader for each reply, as the engine reads them.
+void ours_RepliesReader(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const std::string& doc : replies()) {
+            json::Value root;
+            json::Reader reader;
+            if (!reader.parse(doc, root, false)) {
+                state.SkipWithError("parse failed");
+                return;
+            }
+            benchmark::DoNotOptimize(root);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * repliesSize()));
+}
+void nlohmann_RepliesReader(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const std::string& doc : replies()) {
+            nlohmann::json root = nlohmann::json::parse(doc);
+            benchmark::DoNotOptimize(root);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * repliesSize()));
+}
+void rapidjson_RepliesReader(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const std::string& doc : replies()) {
+            rapidjson::Document root;
+            root.Parse(doc.data(), doc.size());
+            if (root.HasParseError()) {
+                state.SkipWithError("parse failed");
+                return;
+            }
+            benchmark::DoNotOptimize(root);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * repliesSize()));
+}
+
 // The heap a parsed tree holds once the parse is over (the reader and any copy of the input gone).
 size_t heapInUse() {
     return mallinfo2().uordblks;
 }
 
+// Every document of `docs` read and held at once.
 template <typename Parse>
-double treeBytesPerInputByte(const std::string& doc, Parse parse) {
+double treeBytesPerInputByte(const std::vector<std::string>& docs, Parse parse) {
+    size_t input = 0;
+    for (const std::string& doc : docs) {
+        input += doc.size();
+    }
     malloc_trim(0);
     const size_t before = heapInUse();
     size_t held = 0;
-    parse(doc, [&] { held = heapInUse() - before; });
-    return static_cast<double>(held) / static_cast<double>(doc.size());
+    parse(docs, [&] { held = heapInUse() - before; });
+    return static_cast<double>(held) / static_cast<double>(input);
 }
 
-void printTreeSizes(const char* name, const std::string& doc) {
-    const double ours = treeBytesPerInputByte(doc, [](const std::string& text, auto measure) {
-        json::Value root;
+void printTreeSizes(const char* name, const std::vector<std::string>& docs) {
+    const double ours = treeBytesPerInputByte(docs, [](const std::vector<std::string>& texts, auto measure) {
+        std::vector<json::Value> roots(texts.size());
         {
             json::Reader reader;
-            reader.parse(text, root, false);
+            for (size_t i = 0; i < texts.size(); ++i) {
+                reader.parse(texts[i], roots[i], false);
+            }
         }
         measure();
     });
-    const double nlohmann = treeBytesPerInputByte(doc, [](const std::string& text, auto measure) {
-        nlohmann::json root = nlohmann::json::parse(text);
-        measure();
-    });
-    const double rapidjson = treeBytesPerInputByte(doc, [](const std::string& text, auto measure) {
-        rapidjson::Document root;
-        root.Parse(text.data(), text.size());
-        measure();
-    });
+    const double nlohmann =
+        treeBytesPerInputByte(docs, [](const std::vector<std::string>& texts, auto measure) {
+            std::vector<nlohmann::json> roots;
+            roots.reserve(texts.size());
+            for (const std::string& text : texts) {
+                roots.push_back(nlohmann::json::parse(text));
+            }
+            measure();
+        });
+    const double rapidjson =
+        treeBytesPerInputByte(docs, [](const std::vector<std::string>& texts, auto measure) {
+            std::vector<rapidjson::Document> roots(texts.size());
+            for (size_t i = 0; i < texts.size(); ++i) {
+                roots[i].Parse(texts[i].data(), texts[i].size());
+            }
+            measure();
+        });
     std::printf("%-13s tree / input: ours %.2f  nlohmann %.2f  rapidjson %.2f\n", name, ours, nlohmann,
                 rapidjson);
 }
@@ -282,6 +374,7 @@ struct Task {
 constexpr Task kTasks[] = {
     {"Reader", {ours_Reader, nlohmann_Reader, rapidjson_Reader}},
     {"NestedReader", {ours_NestedReader, nlohmann_NestedReader, rapidjson_NestedReader}},
+    {"RepliesReader", {ours_RepliesReader, nlohmann_RepliesReader, rapidjson_RepliesReader}},
     {"FastWriter", {ours_FastWriter, nlohmann_FastWriter, rapidjson_FastWriter}},
     {"StyledWriter", {ours_StyledWriter, nlohmann_StyledWriter, rapidjson_StyledWriter}},
 };
@@ -316,9 +409,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Rounds taking turns between the sides, so that a moment of load on the machine weighs on no side
-    // alone; JSON_BENCH_ROUNDS changes their number (default 3).
+    // alone; JSON_BENCH_ROUNDS changes their number (default 5).
     const char* roundsText = std::getenv("JSON_BENCH_ROUNDS");
-    const int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 3;
+    const int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 5;
     for (int round = 0; round < rounds; ++round) {
         for (const Task& task : kTasks) {
             for (int side = 0; side < 3; ++side) {
@@ -329,9 +422,9 @@ int main(int argc, char** argv) {
         }
     }
     std::printf(
-        "Documents: catalogue %zu bytes, nested %zu bytes; %d rounds taking turns between the sides, "
-        "best of each kept\n",
-        document().size(), nestedDocument().size(), rounds);
+        "Documents: catalogue %zu bytes, nested %zu bytes, %zu replies of %zu bytes; %d rounds taking turns "
+        "between the sides, best of each kept\n",
+        document().size(), nestedDocument().size(), replies().size(), repliesSize(), rounds);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nProcessor time ours / peer (below 1: ours is faster)\n");
@@ -351,8 +444,9 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
     std::printf("\nHeap held by the parsed tree / input bytes\n");
-    printTreeSizes("Reader", document());
-    printTreeSizes("NestedReader", nestedDocument());
+    printTreeSizes("Reader", {document()});
+    printTreeSizes("NestedReader", {nestedDocument()});
+    printTreeSizes("RepliesReader", replies());
     benchmark::Shutdown();
     return 0;
 }
