@@ -235,14 +235,18 @@ bool Reader::readToken(Token& token) {
 }
 
 void Reader::skipSpaces() {
-    while (current_ != end_) {
-        char c = *current_;
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            ++current_;
-        } else {
+    // One test for the common byte above the space, one bit for the four spaces below it.
+    constexpr uint64_t kSpaces =
+        uint64_t{1} << ' ' | uint64_t{1} << '\t' | uint64_t{1} << '\r' | uint64_t{1} << '\n';
+    const char* p = current_;
+    while (p != end_) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c > ' ' || ((kSpaces >> c) & 1) == 0) {
             break;
         }
+        ++p;
     }
+    current_ = p;
 }
 
 bool Reader::match(const char* pattern, int patternLength) {
