@@ -1,7 +1,7 @@
 // The engine's JSON reader and writers beside nlohmann-json and RapidJSON on a catalogue-like document,
 // a deeply nested one and the real replies the devserver serves, in one run, the sides taking turns round by
-// round: each figure, then the best processor-time ratio ours / peer (below 1: ours is faster), and the heap
-// each reader's tree holds against the input's size.
+// round: each figure, then the processor-time ratio ours / peer of each round, their median and range (below
+// 1: ours is faster), and the heap each reader's tree holds against the input's size.
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -380,26 +380,37 @@ constexpr Task kTasks[] = {
 };
 constexpr const char* kSides[] = {"ours", "nlohmann", "rapidjson"};
 
-// Prints as the console does and keeps each benchmark's best processor time per iteration over its rounds
-// for the ratios: on a busy machine the wall clock also counts the turns other processes took, which fall
-// on one side more than on the other, while the work a side does costs it the same processor time.
+// Prints as the console does and keeps each benchmark's processor time per iteration, round by round, for
+// the ratios: on a busy machine the wall clock also counts the turns other processes took, which fall on
+// one side more than on the other, while the work a side does costs it the same processor time.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                const std::string name = run.benchmark_name();
-                const double time = run.GetAdjustedCPUTime();
-                auto [at, added] = times.emplace(name, time);
-                if (!added && time < at->second)
-                    at->second = time;
+                times[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
             }
         }
     }
 
-    std::map<std::string, double> times;
+    std::map<std::string, std::vector<double>> times;
 };
+
+// The ratios ours / theirs of the rounds both sides ran, sorted.
+std::vector<double> roundRatios(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    std::vector<double> ratios;
+    for (size_t round = 0; round < ours.size() && round < theirs.size(); ++round) {
+        ratios.push_back(ours[round] / theirs[round]);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios;
+}
+
+double median(const std::vector<double>& sorted) {
+    const size_t middle = sorted.size() / 2;
+    return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
 
 }  // namespace
 
@@ -423,11 +434,12 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "Documents: catalogue %zu bytes, nested %zu bytes, %zu replies of %zu bytes; %d rounds taking turns "
-        "between the sides, best of each kept\n",
+        "between the sides\n",
         document().size(), nestedDocument().size(), replies().size(), repliesSize(), rounds);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nProcessor time ours / peer (below 1: ours is faster)\n");
+    std::printf(
+        "\nProcessor time ours / peer, median of the rounds (lowest-highest; below 1: ours is faster)\n");
     for (const Task& entry : kTasks) {
         const char* task = entry.name;
         auto ours = reporter.times.find(std::string("ours_") + task);
@@ -437,8 +449,13 @@ int main(int argc, char** argv) {
         std::printf("%-13s", task);
         for (const char* peer : {"nlohmann", "rapidjson"}) {
             auto theirs = reporter.times.find(std::string(peer) + "_" + task);
-            if (theirs != reporter.times.end()) {
-                std::printf("  vs %-9s %.2f", peer, ours->second / theirs->second);
+            if (theirs == reporter.times.end()) {
+                continue;
+            }
+            const std::vector<double> ratios = roundRatios(ours->second, theirs->second);
+            if (!ratios.empty()) {
+                std::printf("  vs %-9s %.2f (%.2f-%.2f)", peer, median(ratios), ratios.front(),
+                            ratios.back());
             }
         }
         std::printf("\n");
