@@ -102,7 +102,7 @@ std::string formatNumber(const char* format, auto value) {
 static_assert(std::endian::native == std::endian::little, "a key's inline tag is its pointer's low byte");
 
 void Value::Key::setHeapName(const char* name, size_t length) {
-    // The allocator's copies are aligned, so a pointer's low byte is even.
+    // The allocator's copies are aligned, so a pointer's two low bits, the keys' tags, are clear.
     char* copy = allocator()->duplicateStringValue(name, static_cast<int>(length));
     std::memcpy(bytes_, &copy, kSize);
 }
@@ -331,11 +331,11 @@ Value::Value(double value) : type_(realValue) {
     value_.real_ = value;
 }
 
-Value::Value(const char* value) : type_(stringValue), allocated_(true) {
+Value::Value(const char* value) : type_(stringValue), allocated_(fromAllocator) {
     value_.string_ = allocator()->duplicateStringValue(value == nullptr ? "" : value);
 }
 
-Value::Value(const std::string& value) : type_(stringValue), allocated_(true) {
+Value::Value(const std::string& value) : type_(stringValue), allocated_(fromAllocator) {
     value_.string_ = allocator()->duplicateStringValue(value.data(), static_cast<int>(value.size()));
 }
 
@@ -347,11 +347,11 @@ Value Value::fromText(const char* text, size_t length, StoreArena* arena) {
         std::memcpy(copy, text, length);
         copy[length] = '\0';
         value.value_.string_ = copy;
-        value.pooled_ = true;
+        value.allocated_ = fromSlab;
     } else {
         value.value_.string_ = allocator()->duplicateStringValue(text, static_cast<int>(length));
+        value.allocated_ = fromAllocator;
     }
-    value.allocated_ = true;
     return value;
 }
 
@@ -365,7 +365,7 @@ Value::Value(const Value& other) : type_(other.type_) {
         case stringValue:
             if (other.value_.string_ != nullptr) {
                 value_.string_ = allocator()->duplicateStringValue(other.value_.string_);
-                allocated_ = true;
+                allocated_ = fromAllocator;
             } else {
                 value_.string_ = nullptr;
             }
@@ -401,8 +401,8 @@ void Value::releasePayload() noexcept {
     switch (type_) {
         case numberValue:
         case stringValue:
-            if (allocated_ && value_.string_ != nullptr) {
-                if (pooled_) {
+            if (allocated_ != notOwned && value_.string_ != nullptr) {
+                if (allocated_ == fromSlab) {
                     StoreArena::release(value_.string_);
                 } else {
                     allocator()->releaseStringValue(value_.string_);

@@ -121,16 +121,11 @@ class Value {
     Value(bool value);
     Value(const Value& other);
     Value(Value&& other) noexcept
-        : value_(other.value_),
-          comments_(other.comments_),
-          type_(other.type_),
-          allocated_(other.allocated_),
-          pooled_(other.pooled_) {
+        : value_(other.value_), comments_(other.comments_), type_(other.type_), allocated_(other.allocated_) {
         other.value_.uint_ = 0;
         other.comments_ = 0;
         other.type_ = nullValue;
-        other.allocated_ = false;
-        other.pooled_ = false;
+        other.allocated_ = notOwned;
     }
     ~Value() {
         if (ownsMemory()) {
@@ -222,7 +217,6 @@ class Value {
         std::swap(value_, other.value_);
         std::swap(type_, other.type_);
         std::swap(allocated_, other.allocated_);
-        std::swap(pooled_, other.pooled_);
     }
     bool ownsMemory() const {
         constexpr unsigned kOwningTypes =
@@ -247,11 +241,16 @@ class Value {
     // a table, 0 for none, and stays two words.
     uint32_t comments_ = 0;
     uint8_t type_ = nullValue;
-    bool allocated_ = false;
+    // Whether the value owns its text, and where the text came from.
+    enum Ownership : uint8_t {
+        notOwned = 0,
+        fromAllocator = 1,
+        // Cut from a reader's slab.
+        fromSlab = 2,
+    };
+    uint8_t allocated_ = notOwned;
     // An array's place below its last index that nothing was put in: it iterates as missing, reads as null.
     bool absent_ = false;
-    // The owned text was cut from a reader's slab rather than taken from the allocator.
-    bool pooled_ = false;
 };
 
 struct Value::Member {
