@@ -1,7 +1,7 @@
-// The engine's JSON reader and writers beside nlohmann-json and RapidJSON on a catalogue-like document
-// and a deeply nested one, in one run, the sides taking turns round by round: each figure, then the best
-// processor-time ratio ours / peer (below 1: ours is faster), and the heap each reader's tree holds
-// against the input's size.
+// The engine's JSON reader and writers beside nlohmann-json and RapidJSON on a catalogue-like document,
+// a deeply nested one and the real replies the devserver serves, in one run, the sides taking turns round by
+// round: each figure, then the processor-time ratio ours / peer of each round, their median and range (below
+// 1: ours is faster), and the heap each reader's tree holds against the input's size.
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -13,7 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -107,6 +108,43 @@ std::string makeNested(int depth) {
     return doc;
 }
 
+// Every JSON reply the devserver serves and the reply-model fixture: many small and middling documents
+// with long member names, in a fixed order. A file that RapidJSON cannot read is not JSON and is left out.
+const std::vector<std::string>& replies() {
+    static const std::vector<std::string> docs = [] {
+        namespace fs = std::filesystem;
+        const fs::path root = PALVUE_SOURCE_DIR;
+        std::vector<fs::path> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(root / "devserver/fixtures")) {
+            if (entry.is_regular_file() && entry.path().extension() == ".json") {
+                paths.push_back(entry.path());
+            }
+        }
+        std::sort(paths.begin(), paths.end());
+        paths.push_back(root / "tests/App/API/Models/fixtures/reply_models.json");
+        std::vector<std::string> read;
+        for (const fs::path& path : paths) {
+            std::ifstream in(path, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            rapidjson::Document check;
+            check.Parse(text.data(), text.size());
+            if (!text.empty() && !check.HasParseError()) {
+                read.push_back(std::move(text));
+            }
+        }
+        return read;
+    }();
+    return docs;
+}
+
+size_t repliesSize() {
+    size_t size = 0;
+    for (const std::string& doc : replies()) {
+        size += doc.size();
+    }
+    return size;
+}
+
 const std::string& document() {
     static const std::string doc = makeCatalogue(2000);
     return doc;
@@ -173,38 +211,92 @@ void rapidjson_NestedReader(benchmark::State& state) {
     rapidjsonRead<nestedDocument>(state);
 }
 
+// A fresh reader for each reply, as the engine reads them.
+void ours_RepliesReader(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const std::string& doc : replies()) {
+            json::Value root;
+            json::Reader reader;
+            if (!reader.parse(doc, root, false)) {
+                state.SkipWithError("parse failed");
+                return;
+            }
+            benchmark::DoNotOptimize(root);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * repliesSize()));
+}
+void nlohmann_RepliesReader(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const std::string& doc : replies()) {
+            nlohmann::json root = nlohmann::json::parse(doc);
+            benchmark::DoNotOptimize(root);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * repliesSize()));
+}
+void rapidjson_RepliesReader(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const std::string& doc : replies()) {
+            rapidjson::Document root;
+            root.Parse(doc.data(), doc.size());
+            if (root.HasParseError()) {
+                state.SkipWithError("parse failed");
+                return;
+            }
+            benchmark::DoNotOptimize(root);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * repliesSize()));
+}
+
 // The heap a parsed tree holds once the parse is over (the reader and any copy of the input gone).
 size_t heapInUse() {
     return mallinfo2().uordblks;
 }
 
+// Every document of `docs` read and held at once.
 template <typename Parse>
-double treeBytesPerInputByte(const std::string& doc, Parse parse) {
+double treeBytesPerInputByte(const std::vector<std::string>& docs, Parse parse) {
+    size_t input = 0;
+    for (const std::string& doc : docs) {
+        input += doc.size();
+    }
     malloc_trim(0);
     const size_t before = heapInUse();
     size_t held = 0;
-    parse(doc, [&] { held = heapInUse() - before; });
-    return static_cast<double>(held) / static_cast<double>(doc.size());
+    parse(docs, [&] { held = heapInUse() - before; });
+    return static_cast<double>(held) / static_cast<double>(input);
 }
 
-void printTreeSizes(const char* name, const std::string& doc) {
-    const double ours = treeBytesPerInputByte(doc, [](const std::string& text, auto measure) {
-        json::Value root;
+void printTreeSizes(const char* name, const std::vector<std::string>& docs) {
+    const double ours = treeBytesPerInputByte(docs, [](const std::vector<std::string>& texts, auto measure) {
+        std::vector<json::Value> roots(texts.size());
         {
             json::Reader reader;
-            reader.parse(text, root, false);
+            for (size_t i = 0; i < texts.size(); ++i) {
+                reader.parse(texts[i], roots[i], false);
+            }
         }
         measure();
     });
-    const double nlohmann = treeBytesPerInputByte(doc, [](const std::string& text, auto measure) {
-        nlohmann::json root = nlohmann::json::parse(text);
-        measure();
-    });
-    const double rapidjson = treeBytesPerInputByte(doc, [](const std::string& text, auto measure) {
-        rapidjson::Document root;
-        root.Parse(text.data(), text.size());
-        measure();
-    });
+    const double nlohmann =
+        treeBytesPerInputByte(docs, [](const std::vector<std::string>& texts, auto measure) {
+            std::vector<nlohmann::json> roots;
+            roots.reserve(texts.size());
+            for (const std::string& text : texts) {
+                roots.push_back(nlohmann::json::parse(text));
+            }
+            measure();
+        });
+    const double rapidjson =
+        treeBytesPerInputByte(docs, [](const std::vector<std::string>& texts, auto measure) {
+            std::vector<rapidjson::Document> roots(texts.size());
+            for (size_t i = 0; i < texts.size(); ++i) {
+                roots[i].Parse(texts[i].data(), texts[i].size());
+            }
+            measure();
+        });
     std::printf("%-13s tree / input: ours %.2f  nlohmann %.2f  rapidjson %.2f\n", name, ours, nlohmann,
                 rapidjson);
 }
@@ -282,31 +374,43 @@ struct Task {
 constexpr Task kTasks[] = {
     {"Reader", {ours_Reader, nlohmann_Reader, rapidjson_Reader}},
     {"NestedReader", {ours_NestedReader, nlohmann_NestedReader, rapidjson_NestedReader}},
+    {"RepliesReader", {ours_RepliesReader, nlohmann_RepliesReader, rapidjson_RepliesReader}},
     {"FastWriter", {ours_FastWriter, nlohmann_FastWriter, rapidjson_FastWriter}},
     {"StyledWriter", {ours_StyledWriter, nlohmann_StyledWriter, rapidjson_StyledWriter}},
 };
 constexpr const char* kSides[] = {"ours", "nlohmann", "rapidjson"};
 
-// Prints as the console does and keeps each benchmark's best processor time per iteration over its rounds
-// for the ratios: on a busy machine the wall clock also counts the turns other processes took, which fall
-// on one side more than on the other, while the work a side does costs it the same processor time.
+// Prints as the console does and keeps each benchmark's processor time per iteration, round by round, for
+// the ratios: on a busy machine the wall clock also counts the turns other processes took, which fall on
+// one side more than on the other, while the work a side does costs it the same processor time.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                const std::string name = run.benchmark_name();
-                const double time = run.GetAdjustedCPUTime();
-                auto [at, added] = times.emplace(name, time);
-                if (!added && time < at->second)
-                    at->second = time;
+                times[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
             }
         }
     }
 
-    std::map<std::string, double> times;
+    std::map<std::string, std::vector<double>> times;
 };
+
+// The ratios ours / theirs of the rounds both sides ran, sorted.
+std::vector<double> roundRatios(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    std::vector<double> ratios;
+    for (size_t round = 0; round < ours.size() && round < theirs.size(); ++round) {
+        ratios.push_back(ours[round] / theirs[round]);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios;
+}
+
+double median(const std::vector<double>& sorted) {
+    const size_t middle = sorted.size() / 2;
+    return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
 
 }  // namespace
 
@@ -316,9 +420,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Rounds taking turns between the sides, so that a moment of load on the machine weighs on no side
-    // alone; JSON_BENCH_ROUNDS changes their number (default 3).
+    // alone; JSON_BENCH_ROUNDS changes their number (default 5).
     const char* roundsText = std::getenv("JSON_BENCH_ROUNDS");
-    const int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 3;
+    const int rounds = roundsText ? std::max(1, std::atoi(roundsText)) : 5;
     for (int round = 0; round < rounds; ++round) {
         for (const Task& task : kTasks) {
             for (int side = 0; side < 3; ++side) {
@@ -329,12 +433,13 @@ int main(int argc, char** argv) {
         }
     }
     std::printf(
-        "Documents: catalogue %zu bytes, nested %zu bytes; %d rounds taking turns between the sides, "
-        "best of each kept\n",
-        document().size(), nestedDocument().size(), rounds);
+        "Documents: catalogue %zu bytes, nested %zu bytes, %zu replies of %zu bytes; %d rounds taking turns "
+        "between the sides\n",
+        document().size(), nestedDocument().size(), replies().size(), repliesSize(), rounds);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nProcessor time ours / peer (below 1: ours is faster)\n");
+    std::printf(
+        "\nProcessor time ours / peer, median of the rounds (lowest-highest; below 1: ours is faster)\n");
     for (const Task& entry : kTasks) {
         const char* task = entry.name;
         auto ours = reporter.times.find(std::string("ours_") + task);
@@ -344,15 +449,21 @@ int main(int argc, char** argv) {
         std::printf("%-13s", task);
         for (const char* peer : {"nlohmann", "rapidjson"}) {
             auto theirs = reporter.times.find(std::string(peer) + "_" + task);
-            if (theirs != reporter.times.end()) {
-                std::printf("  vs %-9s %.2f", peer, ours->second / theirs->second);
+            if (theirs == reporter.times.end()) {
+                continue;
+            }
+            const std::vector<double> ratios = roundRatios(ours->second, theirs->second);
+            if (!ratios.empty()) {
+                std::printf("  vs %-9s %.2f (%.2f-%.2f)", peer, median(ratios), ratios.front(),
+                            ratios.back());
             }
         }
         std::printf("\n");
     }
     std::printf("\nHeap held by the parsed tree / input bytes\n");
-    printTreeSizes("Reader", document());
-    printTreeSizes("NestedReader", nestedDocument());
+    printTreeSizes("Reader", {document()});
+    printTreeSizes("NestedReader", {nestedDocument()});
+    printTreeSizes("RepliesReader", replies());
     benchmark::Shutdown();
     return 0;
 }

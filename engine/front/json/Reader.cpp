@@ -2,6 +2,7 @@
 
 #include "engine/front/common/Text.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,8 @@ bool Reader::parse(const char* beginDoc, const char* endDoc, Value& root, bool c
     nodes_.clear();
     elements_.clear();
     members_.clear();
+    decodedNames_.clear();
+    decodedAt_.clear();
     depth_ = 0;
     // Most documents hold neither a comment nor an error and are read in one pass; the others are read
     // again from the start by the reader that places comments and reports errors.
@@ -232,14 +235,18 @@ bool Reader::readToken(Token& token) {
 }
 
 void Reader::skipSpaces() {
-    while (current_ != end_) {
-        char c = *current_;
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            ++current_;
-        } else {
+    // One test for the common byte above the space, one bit for the four spaces below it.
+    constexpr uint64_t kSpaces =
+        uint64_t{1} << ' ' | uint64_t{1} << '\t' | uint64_t{1} << '\r' | uint64_t{1} << '\n';
+    const char* p = current_;
+    while (p != end_) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c > ' ' || ((kSpaces >> c) & 1) == 0) {
             break;
         }
+        ++p;
     }
+    current_ = p;
 }
 
 bool Reader::match(const char* pattern, int patternLength) {
@@ -435,7 +442,7 @@ bool Reader::readFast(Value& target, int depth) {
     }
     Token token;
     token.start = current_;
-    bool escaped;
+    bool plain;
     switch (*current_) {
         case '{':
             return readFastObject(target, depth);
@@ -443,21 +450,21 @@ bool Reader::readFast(Value& target, int depth) {
             return readFastArray(target, depth);
         case '"':
             ++current_;
-            if (!readFastString(escaped)) {
+            if (!readFastString(plain)) {
                 return false;
             }
             token.end = current_;
             // Without an escape the text is the string: it is copied once, straight from the document.
-            if (!escaped) {
-                put(target,
-                    Value::fromText(token.start + 1, static_cast<size_t>(token.end - token.start - 2)));
+            if (plain) {
+                put(target, Value::fromText(token.start + 1, static_cast<size_t>(token.end - token.start - 2),
+                                            &arena_));
                 return true;
             }
             decoded_.clear();
             if (!decodeString(token, decoded_)) {
                 return false;
             }
-            put(target, Value(decoded_));
+            put(target, Value::fromText(decoded_.data(), decoded_.size(), &arena_));
             return true;
         case 't':
             ++current_;
@@ -505,28 +512,58 @@ bool Reader::readFast(Value& target, int depth) {
     }
 }
 
-// Ends the string the reader is in, as readString() does. Short strings are scanned here a byte at a
-// time; `escaped` tells whether the string holds a backslash.
-bool Reader::readFastString(bool& escaped) {
-    constexpr ptrdiff_t kShort = 16;
+// Ends the string the reader is in, as readString() does; `plain` tells that it holds neither a
+// backslash nor a NUL, so that its bytes are its text and a name needs no cutting. Its first bytes are
+// looked at eight at a time, a long string's rest by memchr.
+bool Reader::readFastString(bool& plain) {
+    static_assert(std::endian::native == std::endian::little, "the first byte found is the lowest");
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    constexpr int kWords = 4;
     const char* p = current_;
-    const char* const stop = end_ - p > kShort ? p + kShort : end_;
-    for (; p != stop; ++p) {
-        if (*p == '"') {
-            current_ = p + 1;
-            escaped = false;
-            return true;
-        }
-        if (*p == '\\') {
-            escaped = true;
+    int words = 0;
+    for (; words < kWords && end_ - p >= 8; ++words, p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t quote = word ^ (kOnes * '"');
+        const uint64_t backslash = word ^ (kOnes * '\\');
+        // A byte's high bit is set where it is one of the three, and maybe above such a byte: the
+        // lowest one is exact.
+        const uint64_t found =
+            (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((word - kOnes) & ~word)) &
+            kHigh;
+        if (found != 0) {
+            p += std::countr_zero(found) / 8;
+            if (*p == '"') {
+                current_ = p + 1;
+                plain = true;
+                return true;
+            }
+            plain = false;
             return readString();
         }
+    }
+    if (words < kWords) {
+        // Less than a word left before the end of the document.
+        for (; p != end_; ++p) {
+            if (*p == '"') {
+                current_ = p + 1;
+                plain = true;
+                return true;
+            }
+            if (*p == '\\' || *p == '\0') {
+                break;
+            }
+        }
+        plain = false;
+        return readString();
     }
     const char* const start = current_;
     if (!readString()) {
         return false;
     }
-    escaped = std::memchr(start, '\\', static_cast<size_t>(current_ - start)) != nullptr;
+    const auto length = static_cast<size_t>(current_ - start);
+    plain = std::memchr(start, '\\', length) == nullptr && std::memchr(start, '\0', length) == nullptr;
     return true;
 }
 
@@ -554,12 +591,39 @@ bool Reader::readFastInteger(Value& target) {
     return true;
 }
 
+namespace {
+
+// The first eight bytes of a name, zeros after a shorter one, most significant byte first; read without
+// touching a byte outside the name.
+uint64_t nameOrder(const char* name, size_t length) {
+    uint64_t word = 0;
+    if (length >= 8) {
+        std::memcpy(&word, name, 8);
+    } else if (length >= 4) {
+        // Two loads that overlap in the middle: the bytes they share are the same.
+        uint32_t low;
+        uint32_t high;
+        std::memcpy(&low, name, 4);
+        std::memcpy(&high, name + length - 4, 4);
+        word = low | uint64_t{high} << (8 * (length - 4));
+    } else if (length > 0) {
+        word = static_cast<unsigned char>(name[0]) |
+               uint64_t{static_cast<unsigned char>(name[length / 2])} << (8 * (length / 2)) |
+               uint64_t{static_cast<unsigned char>(name[length - 1])} << (8 * (length - 1));
+    }
+    return __builtin_bswap64(word);
+}
+
+}  // namespace
+
 bool Reader::readFastObject(Value& target, int depth) {
     if (depth >= kMaxNestingDepth) {
         return false;
     }
     ++current_;
     const size_t base = members_.size();
+    const size_t decodedBase = decodedNames_.size();
+    const size_t decodedAtBase = decodedAt_.size();
     bool ok = false;
     skipSpaces();
     if (current_ != end_ && *current_ == '}') {
@@ -573,20 +637,22 @@ bool Reader::readFastObject(Value& target, int depth) {
         }
         Token name;
         name.start = current_++;
-        bool escaped;
-        if (!readFastString(escaped)) {
+        bool plain;
+        if (!readFastString(plain)) {
             break;
         }
         name.end = current_;
         const char* text = name.start + 1;
         size_t length = static_cast<size_t>(name.end - name.start - 2);
+        size_t decodedAt = 0;
+        const bool escaped = !plain && std::memchr(text, '\\', length) != nullptr;
         if (escaped) {
-            name_.clear();
-            if (!decodeString(name, name_)) {
+            decodedAt = decodedNames_.size();
+            if (!decodeString(name, decodedNames_)) {
                 break;
             }
-            text = name_.data();
-            length = name_.size();
+            text = decodedNames_.data() + decodedAt;
+            length = decodedNames_.size() - decodedAt;
         }
         skipSpaces();
         if (current_ == end_ || *current_ != ':') {
@@ -594,16 +660,21 @@ bool Reader::readFastObject(Value& target, int depth) {
         }
         ++current_;
         // A name is read up to its first NUL, as the object's operator[] takes it.
-        size_t named = 0;
-        while (named < length && text[named] != '\0') {
-            ++named;
+        const void* nul = plain ? nullptr : std::memchr(text, '\0', length);
+        if (nul != nullptr) {
+            length = static_cast<size_t>(static_cast<const char*>(nul) - text);
         }
-        Value::Key key(text, named);
+        const uint64_t order = nameOrder(text, length);
         Value value;
         if (!readFast(value, depth + 1)) {
             break;
         }
-        members_.push_back(Value::Member{std::move(key), std::move(value)});
+        if (escaped) {
+            // Found again by its offset once the object is read: the buffer may move meanwhile.
+            decodedAt_.push_back({members_.size(), decodedAt});
+            text = nullptr;
+        }
+        members_.push_back(Value::ParsedMember{order, text, static_cast<uint32_t>(length), std::move(value)});
         skipSpaces();
         if (current_ == end_) {
             break;
@@ -616,11 +687,16 @@ bool Reader::readFastObject(Value& target, int depth) {
         }
     }
     if (ok) {
+        for (size_t i = decodedAtBase; i < decodedAt_.size(); ++i) {
+            members_[decodedAt_[i].member].name = decodedNames_.data() + decodedAt_[i].offset;
+        }
         target.adoptMembers(members_.data() + base, members_.size() - base, arena_);
     }
     while (members_.size() > base) {
         members_.pop_back();
     }
+    decodedNames_.resize(decodedBase);
+    decodedAt_.resize(decodedAtBase);
     return ok;
 }
 

@@ -66,7 +66,7 @@ class Reader {
     bool readFastObject(Value& target, int depth);
     bool readFastArray(Value& target, int depth);
     bool readFastInteger(Value& target);
-    bool readFastString(bool& escaped);
+    bool readFastString(bool& plain);
     // Gives `target` the value made, as assigning it would.
     static void put(Value& target, Value&& made) { target.swapPayload(made); }
     bool decodeNumber(Token& token, Value& target);
@@ -89,9 +89,16 @@ class Reader {
     std::vector<Value*> nodes_;
     // What the arrays and objects being read hold so far, on the reader's first attempt.
     std::vector<Value> elements_;
-    std::vector<Value::Member> members_;
+    std::vector<Value::ParsedMember> members_;
     Value::StoreArena arena_;
-    std::string name_;
+    // The names with escapes of the objects being read, decoded, and which member's name starts where
+    // in them: the member points at it once its object is read, as the text may move until then.
+    struct DecodedName {
+        size_t member;
+        size_t offset;
+    };
+    std::string decodedNames_;
+    std::vector<DecodedName> decodedAt_;
     std::vector<ErrorInfo> errors_;
     std::string formattedErrors_;
     Location begin_ = nullptr;

@@ -102,7 +102,7 @@ std::string formatNumber(const char* format, auto value) {
 static_assert(std::endian::native == std::endian::little, "a key's inline tag is its pointer's low byte");
 
 void Value::Key::setHeapName(const char* name, size_t length) {
-    // The allocator's copies are aligned, so a pointer's low byte is even.
+    // The allocator's copies are aligned, so a pointer's two low bits, the keys' tags, are clear.
     char* copy = allocator()->duplicateStringValue(name, static_cast<int>(length));
     std::memcpy(bytes_, &copy, kSize);
 }
@@ -116,15 +116,8 @@ Value::Key::Key(const Key& other) {
     }
 }
 
-Value::Key::Key(Key&& other) noexcept {
-    std::memcpy(bytes_, other.bytes_, kSize);
-    // Left as the empty name.
-    other.bytes_[0] = kInlineTag;
-    other.bytes_[1] = '\0';
-}
-
 Value::Key::~Key() {
-    if (!isInline()) {
+    if (!isInline() && !isInBlock()) {
         allocator()->releaseMemberName(const_cast<char*>(name()));
     }
 }
@@ -188,9 +181,10 @@ CommentTable& commentTable() {
 template <typename T>
 using Store = Value::Store<T>;
 
+// `tailBytes` more after the first slots, for what the slots refer to and goes with them.
 template <typename T>
-Store<T>* makeStore(uint32_t firstCapacity, Value::StoreArena* arena = nullptr) {
-    const size_t size = sizeof(Store<T>) + sizeof(T) * firstCapacity;
+Store<T>* makeStore(uint32_t firstCapacity, Value::StoreArena* arena = nullptr, size_t tailBytes = 0) {
+    const size_t size = sizeof(Store<T>) + sizeof(T) * firstCapacity + tailBytes;
     void* memory = arena != nullptr ? arena->allocate(size) : nullptr;
     const bool inSlab = memory != nullptr;
     if (!inSlab) {
@@ -337,18 +331,27 @@ Value::Value(double value) : type_(realValue) {
     value_.real_ = value;
 }
 
-Value::Value(const char* value) : type_(stringValue), allocated_(true) {
+Value::Value(const char* value) : type_(stringValue), allocated_(fromAllocator) {
     value_.string_ = allocator()->duplicateStringValue(value == nullptr ? "" : value);
 }
 
-Value::Value(const std::string& value) : type_(stringValue), allocated_(true) {
+Value::Value(const std::string& value) : type_(stringValue), allocated_(fromAllocator) {
     value_.string_ = allocator()->duplicateStringValue(value.data(), static_cast<int>(value.size()));
 }
 
-Value Value::fromText(const char* text, size_t length) {
+Value Value::fromText(const char* text, size_t length, StoreArena* arena) {
     Value value(stringValue);
-    value.value_.string_ = allocator()->duplicateStringValue(text, static_cast<int>(length));
-    value.allocated_ = true;
+    void* pooled = arena != nullptr ? arena->allocate(length + 1) : nullptr;
+    if (pooled != nullptr) {
+        char* copy = static_cast<char*>(pooled);
+        std::memcpy(copy, text, length);
+        copy[length] = '\0';
+        value.value_.string_ = copy;
+        value.allocated_ = fromSlab;
+    } else {
+        value.value_.string_ = allocator()->duplicateStringValue(text, static_cast<int>(length));
+        value.allocated_ = fromAllocator;
+    }
     return value;
 }
 
@@ -362,7 +365,7 @@ Value::Value(const Value& other) : type_(other.type_) {
         case stringValue:
             if (other.value_.string_ != nullptr) {
                 value_.string_ = allocator()->duplicateStringValue(other.value_.string_);
-                allocated_ = true;
+                allocated_ = fromAllocator;
             } else {
                 value_.string_ = nullptr;
             }
@@ -398,8 +401,12 @@ void Value::releasePayload() noexcept {
     switch (type_) {
         case numberValue:
         case stringValue:
-            if (allocated_ && value_.string_ != nullptr) {
-                allocator()->releaseStringValue(value_.string_);
+            if (allocated_ != notOwned && value_.string_ != nullptr) {
+                if (allocated_ == fromSlab) {
+                    StoreArena::release(value_.string_);
+                } else {
+                    allocator()->releaseStringValue(value_.string_);
+                }
             }
             break;
         case arrayValue:
@@ -766,8 +773,37 @@ void Value::adoptElements(Value* elements, size_t count, StoreArena& arena) {
     swapPayload(array);
 }
 
-// A name the document repeats keeps its last value, as assigning the members in turn would.
-void Value::adoptMembers(Member* members, size_t count, StoreArena& arena) {
+namespace {
+
+// Whether member `a` goes before member `b`: by the first eight bytes, then, when both names are longer
+// and share those, by the bytes after them.
+bool memberBefore(const Value::ParsedMember& a, const Value::ParsedMember& b) {
+    if (a.order != b.order) {
+        return a.order < b.order;
+    }
+    if ((a.order & 0xff) == 0) {
+        // Both names end within the eight bytes: they are the same.
+        return false;
+    }
+    const size_t shared = std::min(a.length, b.length) - 8;
+    const int compared = std::memcmp(a.name + 8, b.name + 8, shared);
+    return compared < 0 || (compared == 0 && a.length < b.length);
+}
+
+bool sameName(const Value::ParsedMember& a, const Value::ParsedMember& b) {
+    return a.order == b.order &&
+           ((a.order & 0xff) == 0 ||
+            (a.length == b.length && std::memcmp(a.name + 8, b.name + 8, a.length - 8) == 0));
+}
+
+size_t inBlockNameSize(size_t length) {
+    constexpr size_t kAlign = Value::Key::kInBlockAlignment;
+    return length <= Value::Key::kLongestInline ? 0 : (length + 1 + kAlign - 1) & ~(kAlign - 1);
+}
+
+}  // namespace
+
+void Value::adoptMembers(ParsedMember* members, size_t count, StoreArena& arena) {
     Value object(objectValue);
     if (count > 0) {
         // Members in document order, put in name order: a small object by insertion into a list on the
@@ -780,10 +816,12 @@ void Value::adoptMembers(Member* members, size_t count, StoreArena& arena) {
             large.resize(count);
             ranks = large.data();
         }
+        size_t nameBytes = 0;
         for (uint32_t i = 0; i < count; ++i) {
             ranks[i] = i;
+            nameBytes += inBlockNameSize(members[i].length);
         }
-        auto before = [members](uint32_t a, uint32_t b) { return members[a].key < members[b].key; };
+        auto before = [members](uint32_t a, uint32_t b) { return memberBefore(members[a], members[b]); };
         if (count <= kSmall) {
             for (size_t i = 1; i < count; ++i) {
                 const uint32_t rank = ranks[i];
@@ -796,17 +834,29 @@ void Value::adoptMembers(Member* members, size_t count, StoreArena& arena) {
         } else if (!std::is_sorted(ranks, ranks + count, before)) {
             std::stable_sort(ranks, ranks + count, before);
         }
-        ObjectStore* store = makeStore<Member>(static_cast<uint32_t>(count), &arena);
+        ObjectStore* store = makeStore<Member>(static_cast<uint32_t>(count), &arena, nameBytes);
         object.value_.store_ = store;
+        // The longer names go after the slots, in the same block: they live and go with the object.
+        char* names = reinterpret_cast<char*>(store->first() + count);
+        const ParsedMember* last = nullptr;
         for (size_t i = 0; i < count; ++i) {
-            Member& member = members[ranks[i]];
+            ParsedMember& member = members[ranks[i]];
             // A name the document repeats keeps its last value, as assigning the members in turn would.
-            if (store->used > 0 && !(store->first()[store->used - 1].key < member.key)) {
+            if (last != nullptr && sameName(*last, member)) {
                 store->first()[store->used - 1].value = std::move(member.value);
                 continue;
             }
-            new (store->first() + store->used) Member(std::move(member));
+            Member* slot = store->first() + store->used;
+            if (member.length <= Key::kLongestInline) {
+                new (slot) Member{Key(member.name, member.length), std::move(member.value)};
+            } else {
+                std::memcpy(names, member.name, member.length);
+                names[member.length] = '\0';
+                new (slot) Member{Key(Key::InBlock{}, names), std::move(member.value)};
+                names += inBlockNameSize(member.length);
+            }
             ++store->used;
+            last = &member;
         }
     }
     swapPayload(object);

@@ -43,8 +43,10 @@ class Value {
     using ArrayIndex = uint32_t;
     using Members = std::vector<std::string>;
 
-    // An object member's owned name in one word: names of up to six bytes are held inside it (the low
-    // byte, odd, marks them), longer ones on the heap, so most members cost no allocation of their own.
+    // An object member's name in one word: names of up to six bytes are held inside it (the low byte,
+    // odd, marks them); a longer one is on the heap, or, in an object the reader made, beside the
+    // object's slots in the block they share (the low byte's second bit marks it), so that most members
+    // cost no allocation of their own.
     class Key {
       public:
         Key(const char* name, size_t length) {
@@ -57,8 +59,15 @@ class Value {
                 setHeapName(name, length);
             }
         }
+        // A name of more than six bytes held in the block of the object that holds this key.
+        struct InBlock {};
+        Key(InBlock, const char* name) {
+            const auto address = reinterpret_cast<uintptr_t>(name) | kInBlockTag;
+            std::memcpy(bytes_, &address, kSize);
+        }
         Key(const Key& other);
-        Key(Key&& other) noexcept;
+        // A key stays where it was made: one whose name is in its object's block must not leave it.
+        Key(Key&&) = delete;
         ~Key();
         Key& operator=(const Key&) = delete;
 
@@ -66,35 +75,28 @@ class Value {
             if (isInline()) {
                 return bytes_ + 1;
             }
-            const char* name;
-            std::memcpy(&name, bytes_, kSize);
-            return name;
+            uintptr_t address;
+            std::memcpy(&address, bytes_, kSize);
+            return reinterpret_cast<const char*>(address & ~uintptr_t{kInBlockTag});
         }
-        // Byte order of the names, as strcmp gives it.
-        bool operator<(const Key& other) const {
-            if (isInline() && other.isInline()) {
-                // Both names padded with zeros in the bytes after the same tag: read most significant
-                // byte first, the words compare as the names do.
-                uint64_t mine;
-                uint64_t theirs;
-                std::memcpy(&mine, bytes_, kSize);
-                std::memcpy(&theirs, other.bytes_, kSize);
-                return __builtin_bswap64(mine) < __builtin_bswap64(theirs);
-            }
-            return std::strcmp(name(), other.name()) < 0;
-        }
+        // The longest name held inside the key, and how names held in a block are aligned there.
+        static constexpr size_t kLongestInline = 6;
+        static constexpr size_t kInBlockAlignment = 4;
 
       private:
         static constexpr size_t kSize = 8;
         static constexpr char kInlineTag = 1;
+        static constexpr uintptr_t kInBlockTag = 2;
 
         bool isInline() const { return (bytes_[0] & kInlineTag) != 0; }
+        bool isInBlock() const { return (bytes_[0] & kInBlockTag) != 0; }
         void setHeapName(const char* name, size_t length);
 
         alignas(8) char bytes_[kSize];
     };
     // How containers hold their content (below the class).
     struct Member;
+    struct ParsedMember;
     template <typename T>
     struct Store;
     class StoreArena;
@@ -123,7 +125,7 @@ class Value {
         other.value_.uint_ = 0;
         other.comments_ = 0;
         other.type_ = nullValue;
-        other.allocated_ = false;
+        other.allocated_ = notOwned;
     }
     ~Value() {
         if (ownsMemory()) {
@@ -228,24 +230,41 @@ class Value {
     ArrayStore* arrayStore() const { return static_cast<ArrayStore*>(value_.store_); }
     ObjectStore* objectStore() const { return static_cast<ObjectStore*>(value_.store_); }
     // Takes `count` parsed values (elements, or members in document order) as this container's content,
-    // in one block of their exact size, cut from `arena`.
+    // in one block of their exact size (with the members' longer names), cut from `arena`.
     void adoptElements(Value* elements, size_t count, StoreArena& arena);
-    void adoptMembers(Member* members, size_t count, StoreArena& arena);
-    // A string value of `length` bytes of `text`.
-    static Value fromText(const char* text, size_t length);
+    void adoptMembers(ParsedMember* members, size_t count, StoreArena& arena);
+    // A string value of `length` bytes of `text`, its copy cut from `arena` when one is given.
+    static Value fromText(const char* text, size_t length, StoreArena* arena = nullptr);
 
     Payload value_{};
     // Comments are rare (configuration files read with them): a value keeps only the number of its own in
     // a table, 0 for none, and stays two words.
     uint32_t comments_ = 0;
     uint8_t type_ = nullValue;
-    bool allocated_ = false;
+    // Whether the value owns its text, and where the text came from.
+    enum Ownership : uint8_t {
+        notOwned = 0,
+        fromAllocator = 1,
+        // Cut from a reader's slab.
+        fromSlab = 2,
+    };
+    uint8_t allocated_ = notOwned;
     // An array's place below its last index that nothing was put in: it iterates as missing, reads as null.
     bool absent_ = false;
 };
 
 struct Value::Member {
     Key key;
+    Value value;
+};
+
+// A member as the reader gathers it, before its object is made: the name where the reader found it,
+// cut at its first NUL, and the name's first eight bytes (zeros after a shorter name) read as one
+// number, most significant byte first, which orders as the names do up to those bytes.
+struct Value::ParsedMember {
+    uint64_t order;
+    const char* name;
+    uint32_t length;
     Value value;
 };
 
@@ -280,10 +299,10 @@ struct Value::Store {
     uint32_t slotAt(uint32_t rank) const { return order != nullptr ? (*order)[rank] : rank; }
 };
 
-// Blocks for the stores of a document being read, cut in turn from slabs: a store costs no malloc of its
-// own, and freeing one only counts down its slab, which goes with the last of its stores, so a tree that
-// outlives its reader, or a subtree moved out of it, holds its slabs. Slabs grow from 1 KiB to 64 KiB as a
-// document goes on, so a small document takes little.
+// Blocks for the stores and string texts of a document being read, cut in turn from slabs: neither costs
+// a malloc of its own, and freeing one only counts down its slab, which goes with the last of its
+// blocks, so a tree that outlives its reader, or a subtree or string moved out of it, holds its slabs. Slabs
+// grow from 1 KiB to 64 KiB as a document goes on, so a small document takes little.
 class Value::StoreArena {
   public:
     StoreArena() = default;

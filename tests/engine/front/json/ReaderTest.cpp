@@ -238,8 +238,11 @@ TEST(JsonReaderTest, CommentsAreSkippedOrCollected) {
 // starts with a comment goes through the reader that places comments. Both must give the same tree.
 TEST(JsonReaderTest, DocumentsReadTheSameWithAndWithoutComments) {
     std::string wide = "{";
+    std::string wideLong = "{";
     for (int i = 40; i > 0; --i) {
         wide += "\"m" + std::to_string(i % 17) + "\":" + std::to_string(i) + (i > 1 ? "," : "}");
+        wideLong +=
+            "\"member.name." + std::to_string(i % 23) + "\":" + std::to_string(i) + (i > 1 ? "," : "}");
     }
     // As deep as a document may nest: 1000 levels.
     const std::string deep = std::string(999, '[') + "{\"a\":[]}" + std::string(999, ']');
@@ -248,12 +251,16 @@ TEST(JsonReaderTest, DocumentsReadTheSameWithAndWithoutComments) {
         "{\"a\\u0000b\":1,\"a\":2,\"a\\u0000\":3}",
         std::string("{\"a\0b\":1,\"a\":[\"x\0y\"]}", 21),
         "{\"a-very-long-name\":1,\"a\":2,\"a-very-long\":3,\"sixsix\":4,\"sevenJJ\":5,\"\":6}",
+        // Names alike in their first eight bytes, or in all of them but their length.
+        "{\"settings.alpha\":1,\"settings.Alpha\":2,\"settings\":3,\"settings.alpha\":4,\"setting\":5,"
+        "\"settings.alphabet\":6,\"settings.alph\\u00e1\":7,\"settings\\u0000x\":8}",
         "[0, -0, 7, -7, 123456789012345678, 1234567890123456789, 18446744073709551615, 99999999999999999999]",
         "[1.5, -2e3, 1E+2, 1-2, 0x1F, 0X10, 00012, -9223372036854775808, -9223372036854775809]",
         "[\"plain\", \"esc\\n\\\"q\\\"\\u00e9\", \"\", \"raw\x01\", \"\\\\\"]",
         " \t\r\n{ \"k\" : [ true , false , null , { } , [ ] ] } \n trailing",
         "{\"\":{\"\":[{\"\":\"\"}]}}",
         wide,
+        wideLong,
         deep,
         // Forms only the full reader takes or refuses: both attempts must agree on them too.
         "{\"\":1,}",
@@ -298,7 +305,8 @@ TEST(JsonReaderTest, AFailedReadKeepsWhatWasReadBeforeTheError) {
 std::string manyContainers(int count) {
     std::string text = "[";
     for (int i = 0; i < count; ++i) {
-        text += "{\"n\":" + std::to_string(i) + ",\"kids\":[" + std::to_string(i) + ",2,3]},";
+        text += "{\"n\":" + std::to_string(i) + ",\"kids\":[" + std::to_string(i) +
+                ",2,3],\"title_text\":\"item " + std::to_string(i) + "\"},";
     }
     text += "[";
     for (int i = 0; i < 2000; ++i) {
@@ -327,8 +335,9 @@ TEST(JsonReaderTest, PartsOfATreeOutliveTheReaderAndTheRestOfTheTree) {
     for (int k = 0; k * 500 < kCount; ++k) {
         Value& object = kept[static_cast<size_t>(k)];
         const int i = k * 500;
-        EXPECT_EQ(object.toFastString(),
-                  "{\"kids\":[" + std::to_string(i) + ",2,3],\"n\":" + std::to_string(i) + "}");
+        EXPECT_EQ(object.toFastString(), "{\"kids\":[" + std::to_string(i) +
+                                             ",2,3],\"n\":" + std::to_string(i) + ",\"title_text\":\"item " +
+                                             std::to_string(i) + "\"}");
         // The parsed containers still take inserts and copies.
         object["kids"].append(Value(4));
         object["more"] = Value("x");
@@ -339,6 +348,52 @@ TEST(JsonReaderTest, PartsOfATreeOutliveTheReaderAndTheRestOfTheTree) {
     const Value& large = kept.back();
     ASSERT_EQ(large.size(), 2001u);
     EXPECT_EQ(large[1999].asInt(), 1999);
+}
+
+// Names longer than six bytes are kept beside their object's slots and strings in the reader's blocks:
+// both must stay whole in the parts moved out of a tree once the document, the reader and the rest of
+// the tree are gone, in copies and moves of those parts, and through later changes to them.
+TEST(JsonReaderTest, LongNamesAndStringsOutliveTheirDocument) {
+    constexpr int kCount = 400;
+    std::vector<Value> kept;
+    Value keptText;
+    {
+        std::string document = "[";
+        for (int i = 0; i < kCount; ++i) {
+            const std::string n = std::to_string(i);
+            document += "{\"play_count\":" + n + ",\"description\":\"first " + n +
+                        "\",\"play_count_total\":\"t" + n + "\",\"caf\\u00e9-long-name\":\"\\u00e9" + n +
+                        "\",\"z\":\"short\",\"description\":\"last description of item " + n + "\"},";
+        }
+        document += "\"a text kept on its own, long enough to need a block of its own\"]";
+        json::Reader reader;
+        Value root;
+        ASSERT_TRUE(reader.parse(document, root, false));
+        for (int i = 0; i < kCount; i += 100) {
+            kept.push_back(std::move(root[i]));
+        }
+        keptText = std::move(root[kCount]);
+        document.assign(document.size(), 'X');
+    }
+    EXPECT_EQ(keptText.asString(), "a text kept on its own, long enough to need a block of its own");
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const std::string n = std::to_string(k * 100);
+        const std::string expected =
+            "{\"caf\xC3\xA9-long-name\":\"\xC3\xA9" + n + "\",\"description\":\"last description of item " +
+            n + "\",\"play_count\":" + n + ",\"play_count_total\":\"t" + n + "\",\"z\":\"short\"}";
+        Value moved(std::move(kept[k]));
+        EXPECT_EQ(moved.toFastString(), expected);
+        Value copy = moved;
+        kept[k] = Value();
+        EXPECT_EQ(moved["play_count_total"].asString(), "t" + n);
+        EXPECT_TRUE(moved.isMember("caf\xC3\xA9-long-name"));
+        EXPECT_EQ(moved.removeMember("description").asString(), "last description of item " + n);
+        moved["another-long-name"] = Value("added");
+        EXPECT_EQ(moved.getMemberNames(), (Value::Members{"another-long-name", "caf\xC3\xA9-long-name",
+                                                          "play_count", "play_count_total", "z"}));
+        moved = Value();
+        EXPECT_EQ(copy.toFastString(), expected);
+    }
 }
 
 // The blocks of one reading are freed on whichever threads end up with its parts.
