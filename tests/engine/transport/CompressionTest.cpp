@@ -194,21 +194,24 @@ TEST(CompressionTest, SizeLimitHasItsOwnCode) {
 // "decodes" to other bytes: every damage of one of the first header bytes fails, or (when only the
 // informational level bits changed along with a still valid check) gives the body itself.
 TEST(CompressionTest, DamagedHeadersFail) {
-    std::string body = sampleBody();
-    for (bool asGzip : {false, true}) {
-        for (int level : {1, 6, 9}) {
-            std::string packed;
-            ASSERT_EQ(deflateData(body.data(), body.size(), packed, level, asGzip), 0);
-            for (size_t at : {0, 1, 2, 3}) {
-                for (int mask = 1; mask < 256; ++mask) {
-                    std::string damaged = packed;
-                    damaged[at] = static_cast<char>(damaged[at] ^ mask);
-                    for (bool gzip : {false, true}) {
-                        std::string out;
-                        int result = inflateData(damaged.data(), damaged.size(), out, gzip);
-                        EXPECT_TRUE(result != 0 || out == body)
-                            << (asGzip ? "gzip member" : "zlib stream") << ", level " << level << ", byte "
-                            << at << " ^ " << mask << (gzip ? ", read as gzip" : "");
+    // A short body too: its deflate data read from a damaged first byte on can end where the body does.
+    for (const std::string& body : {sampleBody(), std::string("\xfb\x30")}) {
+        for (bool asGzip : {false, true}) {
+            for (int level : {1, 6, 9}) {
+                std::string packed;
+                ASSERT_EQ(deflateData(body.data(), body.size(), packed, level, asGzip), 0);
+                for (size_t at : {0, 1, 2, 3}) {
+                    for (int mask = 1; mask < 256; ++mask) {
+                        std::string damaged = packed;
+                        damaged[at] = static_cast<char>(damaged[at] ^ mask);
+                        for (bool gzip : {false, true}) {
+                            std::string out;
+                            int result = inflateData(damaged.data(), damaged.size(), out, gzip);
+                            EXPECT_TRUE(result != 0 || out == body)
+                                << body.size() << " bytes as " << (asGzip ? "gzip member" : "zlib stream")
+                                << ", level " << level << ", byte " << at << " ^ " << mask
+                                << (gzip ? ", read as gzip" : "");
+                        }
                     }
                 }
             }
