@@ -37,10 +37,6 @@ std::shared_ptr<QVRootMenuResponse> QVRootMenuRequest::acceptedResponse(const st
     if (!response || rootMenuStatusValue(response->status) != 200) {
         return nullptr;
     }
-    // An empty list would leave the menu without a first page; the packaged or last good list stays.
-    if (response->menuItems.empty()) {
-        return nullptr;
-    }
     return response;
 }
 

@@ -25,6 +25,57 @@ bool startsLikeZlib(const unsigned char* input) {
     return (input[0] & 0x0F) == Z_DEFLATED && (input[0] >> 4) <= 7;
 }
 
+uint32_t readBigEndian32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+uint32_t readLittleEndian32(const unsigned char* p) {
+    return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+}
+
+// Whether the bytes after a header of `header` bytes are raw deflate data that ends `trailer` bytes
+// before the body does, followed by the check value a zlib stream (4 bytes: Adler-32) or a gzip member
+// (8 bytes: CRC-32 and length) gives what it inflates to.
+bool deflateBehindHeader(const unsigned char* input, size_t length, size_t header, size_t trailer,
+                         size_t maxSize, unsigned char* work) {
+    if (length <= header + trailer)
+        return false;
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    stream.next_in = const_cast<unsigned char*>(input + header);
+    stream.avail_in = static_cast<uInt>(std::min<size_t>(length - header, UINT32_MAX));
+    uLong adler = adler32(0L, Z_NULL, 0);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = work;
+        stream.avail_out = kWorkSize;
+        result = inflate(&stream, Z_NO_FLUSH);
+        size_t produced = kWorkSize - stream.avail_out;
+        if (stream.total_out > maxSize || (result == Z_OK && produced == 0))
+            result = Z_BUF_ERROR;
+        adler = adler32(adler, work, static_cast<uInt>(produced));
+        crc = crc32(crc, work, static_cast<uInt>(produced));
+    }
+    const size_t left = stream.avail_in;
+    const uLong total = stream.total_out;
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END || left != trailer)
+        return false;
+    const unsigned char* check = input + length - trailer;
+    if (trailer == 4)
+        return readBigEndian32(check) == adler;
+    return readLittleEndian32(check) == crc && readLittleEndian32(check + 4) == (total & 0xFFFFFFFFu);
+}
+
+// A zlib stream or gzip member whose first byte was damaged, which raw deflate data can stand for too.
+bool damagedWrapper(const unsigned char* input, size_t length, size_t maxSize, unsigned char* work) {
+    constexpr size_t kZlibHeader = 2, kZlibTrailer = 4, kGzipHeader = 10, kGzipTrailer = 8;
+    return deflateBehindHeader(input, length, kZlibHeader, kZlibTrailer, maxSize, work) ||
+           deflateBehindHeader(input, length, kGzipHeader, kGzipTrailer, maxSize, work);
+}
+
 }  // namespace
 
 int deflateData(const void* data, size_t length, std::string& out, int level, bool gzip) {
@@ -70,8 +121,7 @@ int deflateData(const void* data, size_t length, std::string& out, int level, bo
     return Z_OK;
 }
 
-int inflateData(const void* data, size_t length, std::string& out, bool gzip, size_t maxSize,
-                bool acceptRawDeflate) {
+int inflateData(const void* data, size_t length, std::string& out, bool gzip, size_t maxSize) {
     out.clear();
     if (length == 0)
         return Z_OK;
@@ -87,9 +137,9 @@ int inflateData(const void* data, size_t length, std::string& out, bool gzip, si
     const auto* input = static_cast<const unsigned char*>(data);
     stream.next_in = const_cast<unsigned char*>(input);
     stream.avail_in = static_cast<uInt>(std::min<size_t>(length, UINT32_MAX));
-    // Raw deflate data only when the caller expects it, and even then a body that starts as a zlib stream
-    // is one (damaged), and raw deflate data must end where the body ends.
-    bool mayReadRaw = acceptRawDeflate && !startsLikeZlib(input);
+    // A body that starts as a zlib stream is one (damaged), and raw deflate data must end where the body
+    // ends.
+    bool mayReadRaw = !startsLikeZlib(input);
     bool readingRaw = false;
     for (;;) {
         stream.next_out = work.get();
@@ -104,8 +154,12 @@ int inflateData(const void* data, size_t length, std::string& out, bool gzip, si
             out.append(reinterpret_cast<char*>(work.get()), produced);
             if (result == Z_STREAM_END) {
                 // Raw deflate data has no check value: a read that ends before the body does took bytes
-                // of something else (a damaged zlib stream, say) for deflate blocks.
-                result = readingRaw && stream.avail_in != 0 ? Z_DATA_ERROR : Z_OK;
+                // of something else (a damaged zlib stream, say) for deflate blocks, and so did one of a
+                // body that is a zlib stream or gzip member behind a damaged first byte.
+                result =
+                    readingRaw && (stream.avail_in != 0 || damagedWrapper(input, length, maxSize, work.get()))
+                        ? Z_DATA_ERROR
+                        : Z_OK;
                 break;
             }
             if (stream.avail_out != 0) {

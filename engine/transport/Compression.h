@@ -14,10 +14,11 @@ inline constexpr int kInflateTooLarge = -100;
 inline constexpr size_t kMaxInflatedSize = 67108864;
 
 int deflateData(const void* data, size_t length, std::string& out, int level, bool gzip);
-// A body that is not a zlib stream (nor, with `gzip`, a gzip member) is read as raw deflate data only
-// with `acceptRawDeflate`, for senders known to send that: raw deflate has no header or check value, so
-// a damaged zlib stream read that way would "decode" to other bytes.
+// A body that is not a zlib stream (nor, with `gzip`, a gzip member) is read again as raw deflate data,
+// which some servers send under the "deflate" encoding. Raw deflate has no header or check value, so a
+// body whose first byte is a zlib stream's is never read that way: a damaged zlib stream would "decode"
+// to other bytes.
 int inflateData(const void* data, size_t length, std::string& out, bool gzip,
-                size_t maxSize = kMaxInflatedSize, bool acceptRawDeflate = false);
+                size_t maxSize = kMaxInflatedSize);
 
 }  // namespace core::tarnel

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Sandbox.h"
@@ -84,7 +85,47 @@ std::optional<std::string> degreesOfTenths(const std::string& text) {
            std::to_string(std::labs(tenths % 10));
 }
 
+// Six bytes in two hex digits each, joined by colons, not all of them zero (an interface without one,
+// such as loopback, reports that).
+bool isHardwareAddress(const std::string& text) {
+    if (text.size() != 17) {
+        return false;
+    }
+    bool zero = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i % 3 == 2) {
+            if (text[i] != ':') {
+                return false;
+            }
+        } else if (!std::isxdigit(static_cast<unsigned char>(text[i]))) {
+            return false;
+        } else if (text[i] != '0') {
+            zero = false;
+        }
+    }
+    return !zero;
+}
+
 }  // namespace
+
+std::string DeviceInfo::macAddress() {
+    return macAddressInFolder("/sys/class/net");
+}
+
+std::string DeviceInfo::macAddressInFolder(const std::string& folder) {
+    std::set<std::filesystem::path> interfaces;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        interfaces.insert(entry.path());
+    }
+    for (const auto& interface : interfaces) {
+        auto address = firstLine(interface / "address");
+        if (isHardwareAddress(address)) {
+            return address;
+        }
+    }
+    return {};
+}
 
 DeviceBattery DeviceInfo::battery() {
     {

@@ -1,7 +1,8 @@
 #pragma once
 // Facts about the device that requests and statistics carry: model, system name and version, hardware
-// machine identifier and the identifier for vendor. The first four are settings (a headless host is no
-// phone); the vendor identifier is made once and kept in the sandbox, so it stays the same across restarts.
+// machine identifier, network hardware address and the identifier for vendor. The first four are settings (a
+// headless host is no phone); the vendor identifier is made once and kept in the sandbox, so it stays the
+// same across restarts.
 
 #include <optional>
 #include <string>
@@ -27,6 +28,12 @@ class DeviceInfo {
     static std::string machine();
     // An upper-case UUID text, read from the sandbox's preferences folder or made and stored there.
     static std::string identifierForVendor();
+
+    // The network hardware address of the host's first interface (by name) that has one, as the system
+    // writes it ("02:42:ac:11:00:02"); empty when none has.
+    static std::string macAddress();
+    // The same for a folder laid out like /sys/class/net.
+    static std::string macAddressInFolder(const std::string& folder);
 
     // The host's first battery (/sys/class/power_supply), or the one set; status -1 without one.
     static DeviceBattery battery();

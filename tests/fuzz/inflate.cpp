@@ -20,10 +20,8 @@ PALVUE_FUZZ_TARGET(inflate) {
     std::string bytes = input.restText();
 
     std::string out;
-    for (bool raw : {false, true}) {
-        if (tarnel::inflateData(bytes.data(), bytes.size(), out, gzip, limit, raw) == 0)
-            fuzz::require(out.size() <= limit, "decoded bytes stay within the limit");
-    }
+    if (tarnel::inflateData(bytes.data(), bytes.size(), out, gzip, limit) == 0)
+        fuzz::require(out.size() <= limit, "decoded bytes stay within the limit");
 
     std::string packed;
     if (tarnel::deflateData(bytes.data(), bytes.size(), packed, 1 + position % 9, gzip) != 0 ||

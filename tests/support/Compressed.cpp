@@ -11,12 +11,11 @@ namespace testing_support {
 
 namespace {
 
-// Deflates what `feed` hands out, piece by piece, into one gzip stream.
+// Deflates what `feed` hands out, piece by piece, into one stream of the framing `windowBits` names.
 template <typename Feed>
-std::string gzipPieces(Feed feed) {
+std::string deflatePieces(int windowBits, Feed feed) {
     z_stream stream{};
-    // 15 window bits plus 16: a gzip header and trailer rather than zlib's.
-    if (deflateInit2(&stream, 1, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&stream, 1, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
         throw std::runtime_error("deflateInit2 failed");
     }
     std::string out;
@@ -40,10 +39,22 @@ std::string gzipPieces(Feed feed) {
     return out;
 }
 
+// 15 window bits plus 16: a gzip header and trailer rather than zlib's.
+constexpr int kGzipBits = 15 + 16;
+// Negative window bits: no header and no check value.
+constexpr int kRawBits = -15;
+
 }  // namespace
 
 std::string gzip(const std::string& text) {
-    return gzipPieces([&](std::string& piece) {
+    return deflatePieces(kGzipBits, [&](std::string& piece) {
+        piece = text;
+        return false;
+    });
+}
+
+std::string rawDeflate(const std::string& text) {
+    return deflatePieces(kRawBits, [&](std::string& piece) {
         piece = text;
         return false;
     });
@@ -52,7 +63,7 @@ std::string gzip(const std::string& text) {
 std::string gzipBomb(std::uint64_t inflatedBytes) {
     const std::uint64_t pieceBytes = 1 << 20;
     std::uint64_t left = inflatedBytes;
-    return gzipPieces([&](std::string& piece) {
+    return deflatePieces(kGzipBits, [&](std::string& piece) {
         std::uint64_t size = std::min(left, pieceBytes);
         piece.assign(static_cast<std::size_t>(size), '\0');
         left -= size;

@@ -1,6 +1,7 @@
 #pragma once
 // Compressed reply bodies for tests of hostile servers: gzip text as a server sends it with
-// "Content-Encoding: gzip", a gzip bomb, and the process's memory high-water mark to see what one costs.
+// "Content-Encoding: gzip", raw deflate data as some servers send under "Content-Encoding: deflate", a gzip
+// bomb, and the process's memory high-water mark to see what one costs.
 
 #include <cstdint>
 #include <string>
@@ -8,6 +9,8 @@
 namespace testing_support {
 
 std::string gzip(const std::string& text);
+// Deflate data without the zlib header and check value.
+std::string rawDeflate(const std::string& text);
 // A gzip body that inflates to `inflatedBytes` zero bytes (about a thousandth of that on the wire).
 std::string gzipBomb(std::uint64_t inflatedBytes);
 // The most memory the process has held resident so far (VmHWM), in bytes; 0 when it cannot be read.

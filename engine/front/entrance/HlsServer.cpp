@@ -50,8 +50,7 @@ std::string decodeByEncoding(const std::string& text, const std::string& encodin
         std::string packed = core::common::base64Decode(text);
         std::string inflated;
         // The address may come as a zlib stream or as raw deflate data.
-        if (core::tarnel::inflateData(packed.data(), packed.size(), inflated, false,
-                                      core::tarnel::kMaxInflatedSize, true) == 0)
+        if (core::tarnel::inflateData(packed.data(), packed.size(), inflated, false) == 0)
             return inflated;
         return text;
     }

@@ -43,3 +43,8 @@ std::string VrnUrl::getDeviceParams() {
     return vrnBase64Text("product=" + DeviceInfo::systemName() + "&platform=" + DeviceInfo::model() +
                          "&version=" + DeviceInfo::systemVersion());
 }
+
+std::string VrnUrl::getDeviceParams1() {
+    return vrnBase64Text("model=" + DeviceInfo::model() + "&version=" + DeviceInfo::systemVersion() +
+                         "&mac=" + DeviceInfo::macAddress());
+}

@@ -25,6 +25,8 @@ class VrnUrl {
 
     // Base64 of the device's system name, model and system version, for requests that carry them.
     static std::string getDeviceParams();
+    // Base64 of the device's model, system version and network hardware address.
+    static std::string getDeviceParams1();
 
     const std::string enc = "raw";
     const std::string escapedUrl;

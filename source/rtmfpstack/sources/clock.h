@@ -47,9 +47,8 @@ struct stack_settings {
     // Probe is still answered at once). Tests and benchmarks use it to stand in for such far ends.
     bool delayed_acks = false;
     uint32_t delayed_ack_ms = 200;
-    // Bytes a receive flow holds out of order (its advertised window), and what the receive flows of one
-    // session and of the whole stack may hold at most, messages being put together included.
-    uint32_t recv_flow_window = 4u << 20;
+    // What the receive flows of one session and of the whole stack may hold at most, in bytes: fragments
+    // out of order, messages being put together and messages not taken yet.
     size_t session_recv_buffer = 16u << 20;
     size_t stack_recv_buffer = 64u << 20;
     // A stack answers only the peers its server introduces (an IHello naming its peer id); tests and

@@ -63,7 +63,9 @@ class asio_netimpl {
     void pause_watch();
     void resume_watch();
 
-    static constexpr int receive_buffer_target = 4 << 20;
+    // A socket whose system default is smaller gets this much room for datagrams (Linux reports twice
+    // what was set, its bookkeeping included); a larger default is left alone.
+    static constexpr int receive_buffer_target = 524288;
 
   private:
     void close_socket();

@@ -29,24 +29,37 @@ void recv_flow::release(size_t n) {
         budget_->give(n);
 }
 
-// Out of order, a fragment must fit the flow's window; the one the cumulative acknowledgement waits for
-// is taken beyond it, for a message larger than the window could never be put together otherwise. Both
-// stay within what the flow, its session and the stack may hold.
+// A fragment must stay within what the flow, its session and the stack may hold, and a number past the
+// highest one seen must keep the window within its capacity. One the window already spans (a missing
+// fragment) is taken however full the window is: refused, it would hold the cumulative acknowledgement,
+// and so the window, where they are for good.
 bool recv_flow::admit(uint64_t seq, size_t cost) const {
     if (held_ + cost > env_.settings.session_recv_buffer || (budget_ && !budget_->fits(cost)))
         return false;
-    return seq == acked_seqn_next_ || ahead_bytes_ + cost <= env_.settings.recv_flow_window;
+    if (seq < end_)
+        return true;
+    return seq + 1 - (end_ == first_kept_ ? empty_window_start() : first_kept_) <= capacity;
+}
+
+void recv_flow::compact() {
+    constexpr uint64_t kCompactAbove = 4096;
+    if (window_entries() <= kCompactAbove)
+        return;
+    if (!complete_first_.empty())
+        first_kept_ = complete_first_.front();
+    else if (in_message_)
+        first_kept_ = partial_first_;
+    else
+        first_kept_ = acked_seqn_next_;
 }
 
 uint32_t recv_flow::window_blocks() const {
-    size_t window = env_.settings.recv_flow_window;
-    size_t room = window > ahead_bytes_ ? window - ahead_bytes_ : 0;
-    size_t flowRoom =
-        env_.settings.session_recv_buffer > held_ ? env_.settings.session_recv_buffer - held_ : 0;
-    room = std::min(room, flowRoom);
+    uint64_t used = window_entries();
+    uint64_t blocks = used < capacity ? capacity - used : 0;
+    size_t room = env_.settings.session_recv_buffer > held_ ? env_.settings.session_recv_buffer - held_ : 0;
     if (budget_)
         room = std::min(room, budget_->free());
-    return static_cast<uint32_t>(std::min<size_t>(room / 1024, 0xFFFFFFFFu));
+    return static_cast<uint32_t>(std::min<uint64_t>(blocks, room / 1024));
 }
 
 void recv_flow::on_fragment(const userdata_chunk& c) {
@@ -89,6 +102,9 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
             associated_ = c.return_flow_id;
         ack_now_ = true;
     }
+    compact();
+    const size_t cost = entry_cost + (c.abn ? 0 : c.data_length);
+    bool dropped = false;
     if (s < acked_seqn_next_) {
         ack_now_ = true;
         duplicates_ += !c.abn;
@@ -98,11 +114,10 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
         ack_now_ = true;
         duplicates_ += !c.abn;
         VLOG(2) << "Flow " << flow_id_ << ": fragment " << s << " is duplicated";
-    } else {
-        size_t cost = entry_cost + (c.abn ? 0 : c.data_length);
-        // No room: dropped, as if lost; the sender hears the window and sends it again.
-        if (!admit(s, cost))
-            return;
+    } else if (admit(s, cost)) {
+        if (end_ == first_kept_)
+            first_kept_ = end_ = empty_window_start();
+        end_ = std::max(end_, s + 1);
         entry& e = ahead_[s];
         if (ahead_numbers_.empty() || s > ahead_numbers_.back())
             ahead_numbers_.push_back(s);
@@ -112,12 +127,15 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
         e.abandoned = c.abn;
         if (!c.abn)
             e.data.assign(c.data, c.data + c.data_length);
-        ahead_bytes_ += cost;
         hold(cost);
         if (c.abn)
             ack_now_ = true;
+    } else {
+        // No room: dropped, as if lost; the sender hears the window and sends it again. What its forward
+        // sequence number gives up is passed all the same.
+        dropped = true;
     }
-    if (c.fin) {
+    if (c.fin && !dropped) {
         ack_now_ = true;
         final_seqn_ = s;
     }
@@ -127,7 +145,7 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
     for (;;) {
         auto it = ahead_.begin();
         if (it != ahead_.end() && it->first == acked_seqn_next_) {
-            consume(it->second);
+            consume(it->first, it->second);
             ahead_.erase(it);
             ++consumed;
             ++acked_seqn_next_;
@@ -138,6 +156,7 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
         abandon_partial();
         acked_seqn_next_ = it != ahead_.end() ? std::min(it->first, forward + 1) : forward + 1;
     }
+    end_ = std::max(end_, acked_seqn_next_);
     // Fragments are taken from the front only: the first numbers of the list are theirs.
     ahead_numbers_.erase(ahead_numbers_.begin(), ahead_numbers_.begin() + static_cast<long>(consumed));
     mark_ack();
@@ -154,9 +173,8 @@ void recv_flow::on_fragment(const userdata_chunk& c) {
         ack_now_ = true;
 }
 
-void recv_flow::consume(entry& e) {
+void recv_flow::consume(uint64_t seq, entry& e) {
     size_t n = e.data.size();
-    ahead_bytes_ -= entry_cost + n;
     release(entry_cost);
     if (e.abandoned) {
         release(n);
@@ -167,10 +185,12 @@ void recv_flow::consume(entry& e) {
         case 0:
             abandon_partial();
             complete_.push_back(std::move(e.data));
+            complete_first_.push_back(seq);
             return;
         case 1:
             abandon_partial();
             partial_ = std::move(e.data);
+            partial_first_ = seq;
             in_message_ = true;
             return;
         default:
@@ -184,6 +204,7 @@ void recv_flow::consume(entry& e) {
     partial_.insert(partial_.end(), e.data.begin(), e.data.end());
     if (e.fragment_control == 2) {
         complete_.push_back(std::move(partial_));
+        complete_first_.push_back(partial_first_);
         partial_ = {};
         in_message_ = false;
     }
@@ -255,6 +276,7 @@ bool recv_flow::take_message(std::vector<uint8_t>& out) {
     else
         out.insert(out.end(), m.begin(), m.end());
     complete_.pop_front();
+    complete_first_.pop_front();
     release(n);
     first_message_ = false;
     return true;
@@ -268,7 +290,8 @@ void recv_flow::refuse(uint16_t code) {
     partial_ = {};
     in_message_ = false;
     complete_.clear();
-    ahead_bytes_ = 0;
+    complete_first_.clear();
+    first_kept_ = end_;
     release(held_);
     state_ = S_REFUSED;
     mark_ack();

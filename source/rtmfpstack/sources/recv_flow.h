@@ -2,8 +2,10 @@
 // A receive flow: files the far end's fragments in sequence order, puts whole messages together and
 // hands them over in order, and keeps what the flow's acknowledgement must say. It holds only what has
 // arrived (a number far ahead costs one entry, not the numbers before it), and every byte it holds
-// counts against its window and the budgets of its session and stack.
+// counts against the budgets of its session and stack. Its window is counted in sequence numbers: those
+// from the first fragment of the oldest message not taken yet to the highest one seen, at most `capacity`.
 
+#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -16,6 +18,8 @@ class recv_flow : public flow {
   public:
     // What one held fragment costs beside its bytes (its entry in the list of fragments out of order).
     static constexpr size_t entry_cost = 64;
+    // The most sequence numbers the window spans, and what the acknowledgement's buffer field counts from.
+    static constexpr uint64_t capacity = 16383;
 
     recv_flow(const stack_env& env, const flow_options& o);
     ~recv_flow() override;
@@ -38,7 +42,10 @@ class recv_flow : public flow {
     // messages not taken yet), as counted against the budgets.
     size_t buffered_entries() const { return ahead_.size(); }
     size_t buffered_bytes() const { return held_; }
-    // The window the acknowledgement advertises, in blocks of 1024 bytes.
+    // The sequence numbers the window spans now.
+    uint64_t window_entries() const { return end_ - first_kept_; }
+    // What the acknowledgement advertises: the numbers the window has left, and never more kilobytes than
+    // the session's and the stack's budgets have room for.
     uint32_t window_blocks() const;
 
   private:
@@ -50,10 +57,15 @@ class recv_flow : public flow {
     };
 
     bool admit(uint64_t seq, size_t cost) const;
+    // Where an empty window starts when a fragment comes: at the number the cumulative acknowledgement
+    // waits for (a flow's numbers start at 1).
+    uint64_t empty_window_start() const { return std::max<uint64_t>(acked_seqn_next_, 1); }
+    // Lets the window start at the oldest message not taken yet, once it spans more than a few thousand.
+    void compact();
     void hold(size_t n);
     void release(size_t n);
     // Takes the fragment that the cumulative acknowledgement reached next into the message under way.
-    void consume(entry& e);
+    void consume(uint64_t seq, entry& e);
     void abandon_partial();
     void advance();
     void check_final();
@@ -62,14 +74,19 @@ class recv_flow : public flow {
 
     byte_budget* budget_;
     size_t held_ = 0;
-    size_t ahead_bytes_ = 0;
+    // The window: from the first number kept to one past the highest number seen.
+    uint64_t first_kept_ = 1;
+    uint64_t end_ = 1;
     std::map<uint64_t, entry> ahead_;  // fragments past the first missing number
     // Their numbers in order, side by side: every acknowledgement walks them, and a walk of the map
     // from node to node cost more than all the rest of a lossy transfer's acknowledgements.
     std::vector<uint64_t> ahead_numbers_;
     std::vector<uint8_t> partial_;
     bool in_message_ = false;
+    uint64_t partial_first_ = 0;
     std::deque<std::vector<uint8_t>> complete_;
+    // The number of each complete message's first fragment, side by side with them.
+    std::deque<uint64_t> complete_first_;
 
     std::vector<uint64_t> ack_list_;
     bool bitmap_ = true;

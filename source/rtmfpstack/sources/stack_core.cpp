@@ -2028,15 +2028,16 @@ class v1 final : public Core_Interface {
         flow_news(send_outret_q_, send_notify_, cs, flow, exception);
     }
 
-    // The notification stage of send flows: the far end's refusal first, then the fate of each finished
-    // message in the order the flow finished them.
+    // The notification stage of send flows: a flow that is closing (the far end refused it, or its owner
+    // closed it and it has not ended yet) reports that first, with the far end's code or 0, then the fate
+    // of each finished message in the order the flow finished them.
     int notify_send_flow(flow_outret* r) {
         core_session* cs = by_sid(r->session);
         impl::send_flow* f = cs ? flow_by_id(cs->send, r->flow) : nullptr;
         if (!f)
             return 1;
         uint64_t owner = cs->wire_to_owner[r->flow];
-        if (r->exception) {
+        if (r->exception || f->state() == impl::flow::S_CLOSING) {
             auto n = std::make_unique<stacknotify_flowexc>();
             n->errcode = static_cast<int32_t>(f->exception_code());
             n->flow = owner;

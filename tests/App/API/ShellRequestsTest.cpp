@@ -69,7 +69,7 @@ struct ChannelListCase {
 class ChannelListReplyTest : public ShellRequestsTest,
                              public ::testing::WithParamInterface<ChannelListCase> {};
 
-TEST_P(ChannelListReplyTest, OnlyAReplyWithEntriesAndStatusTextTwoHundredIsKept) {
+TEST_P(ChannelListReplyTest, OnlyAReplyWithStatusTextTwoHundredIsKept) {
     const auto& param = GetParam();
     auto defaults = UserDefaults::standardUserDefaults();
     const std::string goodList = R"({"status":"200","items":[{"title":"推荐","content_type":7,"cid":0}]})";
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                         true},
         ChannelListCase{"signed_status", R"({"status":"+200","items":[{"title":"a","content_type":7}]})",
                         true},
-        ChannelListCase{"empty_list", R"({"status":"200","message":"","items":[]})", false},
+        ChannelListCase{"empty_list", R"({"status":"200","message":"","items":[]})", true},
         ChannelListCase{"status_as_number", R"({"status":200,"items":[{"title":"a","content_type":7}]})",
                         false},
         ChannelListCase{"status_500", R"({"status":"500","items":[{"title":"a","content_type":7}]})", false},

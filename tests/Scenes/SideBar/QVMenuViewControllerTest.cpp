@@ -102,6 +102,19 @@ TEST_F(QVMenuViewControllerTest, AListThatDoesNotMapKeepsTheEntries) {
     EXPECT_EQ(menu->menuItems()->size(), 2u);
 }
 
+// The service may publish a list without entries: the menu then shows none, and has no page to open.
+TEST_F(QVMenuViewControllerTest, AStoredListWithoutEntriesLeavesTheMenuEmpty) {
+    store(list({entry("A", 7, 0, true), entry("B", 8)}));
+    auto menu = loadedMenu();
+    store(list({}));
+    menu->loadMenuItems();
+    menu->menuView->reloadData();
+    menu->menuView->layoutIfNeeded();
+    ASSERT_TRUE(menu->menuItems());
+    EXPECT_TRUE(menu->menuItems()->empty());
+    EXPECT_EQ(menu->rootMenuItemAt(menu->currentItemIndex), nullptr);
+}
+
 TEST_F(QVMenuViewControllerTest, WithoutAChannelZeroTheFirstEntryIsDrawnSelected) {
     store(list({entry("A", 6, 0, true), entry("B", 7, 3)}));
     auto menu = loadedMenu();

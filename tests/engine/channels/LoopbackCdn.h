@@ -2,7 +2,7 @@
 // A loopback CDN and GSLB for channel tests: serves an HLS folder whose playlist lists every segment
 // in pieces with their sizes and checksums, answers GSLB queries with the playlist's location and
 // node list, logs the Range header of every segment request, and can be told to ignore Range, cut
-// bodies short or fail with 5xx.
+// bodies short, fail with 5xx or send the playlist as raw deflate data under "Content-Encoding: deflate".
 
 #include <httplib.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/engine/channels/LoopbackHttp.h"
+#include "tests/support/Compressed.h"
 
 namespace channel_testing {
 
@@ -108,6 +109,11 @@ class LoopbackCdn {
                 return;
             }
             response.status = 200;
+            if (rawDeflatePlaylist_) {
+                response.set_header("Content-Encoding", "deflate");
+                response.set_content(testing_support::rawDeflate(playlist_), "application/vnd.apple.mpegurl");
+                return;
+            }
             response.set_content(playlist_, "application/vnd.apple.mpegurl");
         });
         server_.Get(R"(/vod/(seg\w+\.ts))",
@@ -148,6 +154,10 @@ class LoopbackCdn {
     void setPlaylistText(const std::string& text) {
         std::lock_guard<std::mutex> lock(mutex_);
         playlist_ = text;
+    }
+    void setRawDeflatePlaylist(bool raw) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        rawDeflatePlaylist_ = raw;
     }
     void addNode(const std::string& location) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -228,6 +238,7 @@ class LoopbackCdn {
     mutable std::mutex mutex_;
     Mode mode_ = Mode::Normal;
     int playlistStatus_ = 200;
+    bool rawDeflatePlaylist_ = false;
     std::vector<std::string> extraNodes_;
     std::vector<std::string> log_;
     int playlistHits_ = 0;

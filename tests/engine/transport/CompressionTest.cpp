@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "tests/support/Compressed.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,20 +22,6 @@ std::string standardInflate(const std::string& data, int windowBits) {
     EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
     out.resize(stream.total_out);
     inflateEnd(&stream);
-    return out;
-}
-
-std::string rawDeflate(const std::string& data) {
-    z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string out(data.size() + 1024, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
     return out;
 }
 
@@ -72,11 +59,12 @@ TEST(CompressionTest, InflateAcceptsRawDeflateZlibAndGzip) {
     std::string zlibStream, gzipMember, out;
     deflateData(body.data(), body.size(), zlibStream, 9, false);
     deflateData(body.data(), body.size(), gzipMember, 9, true);
-    std::string raw = rawDeflate(body);
-    EXPECT_EQ(inflateData(raw.data(), raw.size(), out, false, kMaxInflatedSize, true), 0);
-    EXPECT_EQ(out, body);
-    EXPECT_EQ(inflateData(raw.data(), raw.size(), out, false), Z_DATA_ERROR) << "only when asked for";
-    EXPECT_EQ(inflateData(raw.data(), raw.size(), out, true), Z_DATA_ERROR) << "nor for gzip";
+    std::string raw = testing_support::rawDeflate(body);
+    for (bool gzip : {false, true}) {
+        out.clear();
+        EXPECT_EQ(inflateData(raw.data(), raw.size(), out, gzip), 0) << gzip;
+        EXPECT_EQ(out, body) << gzip;
+    }
     EXPECT_EQ(inflateData(zlibStream.data(), zlibStream.size(), out, true), 0);
     EXPECT_EQ(out, body);
     EXPECT_EQ(inflateData(gzipMember.data(), gzipMember.size(), out, true), 0);
@@ -123,26 +111,21 @@ TEST(CompressionTest, TruncatedBodiesFail) {
         const char* name;
         const std::string& packed;
         bool gzip;
-        bool raw;
-    } cases[] = {{"zlib", zlibStream, false, false},
-                 {"zlib read as gzip", zlibStream, true, false},
-                 {"gzip", gzipMember, true, false},
-                 {"raw deflate", rawDeflate(body), false, true}};
+    } cases[] = {{"zlib", zlibStream, false},
+                 {"zlib read as gzip", zlibStream, true},
+                 {"gzip", gzipMember, true},
+                 {"raw deflate", testing_support::rawDeflate(body), false}};
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
         std::string out;
-        ASSERT_EQ(
-            inflateData(item.packed.data(), item.packed.size(), out, item.gzip, kMaxInflatedSize, item.raw),
-            0);
+        ASSERT_EQ(inflateData(item.packed.data(), item.packed.size(), out, item.gzip), 0);
         ASSERT_EQ(out, body);
         for (size_t cut = 1; cut < item.packed.size(); ++cut) {
-            int result = inflateData(item.packed.data(), cut, out, item.gzip, kMaxInflatedSize, item.raw);
+            int result = inflateData(item.packed.data(), cut, out, item.gzip);
             ASSERT_NE(result, 0) << "cut at " << cut << " of " << item.packed.size();
             ASSERT_NE(result, kInflateTooLarge);
         }
-        EXPECT_EQ(inflateData(item.packed.data(), item.packed.size() / 2, out, item.gzip, kMaxInflatedSize,
-                              item.raw),
-                  Z_BUF_ERROR);
+        EXPECT_EQ(inflateData(item.packed.data(), item.packed.size() / 2, out, item.gzip), Z_BUF_ERROR);
     }
 }
 
@@ -207,23 +190,29 @@ TEST(CompressionTest, SizeLimitHasItsOwnCode) {
         EXPECT_NE(result, code);
 }
 
-// A damaged header byte must not turn a zlib body into raw deflate data that "decodes" to other bytes:
-// every damage of either header byte fails, or (when only the informational level bits changed along
-// with a still valid check) gives the body itself. Raw deflate data is read only where it is expected.
-TEST(CompressionTest, DamagedZlibHeadersFail) {
-    std::string body = sampleBody();
-    for (int level : {1, 6, 9}) {
-        std::string packed;
-        ASSERT_EQ(deflateData(body.data(), body.size(), packed, level, false), 0);
-        for (size_t at : {0, 1}) {
-            for (int mask = 1; mask < 256; ++mask) {
-                std::string damaged = packed;
-                damaged[at] = static_cast<char>(damaged[at] ^ mask);
-                for (bool gzip : {false, true}) {
-                    std::string out;
-                    int result = inflateData(damaged.data(), damaged.size(), out, gzip);
-                    EXPECT_TRUE(result != 0 || out == body)
-                        << "level " << level << ", byte " << at << " ^ " << mask << (gzip ? ", gzip" : "");
+// A damaged header byte must not turn a zlib stream or a gzip member into raw deflate data that
+// "decodes" to other bytes: every damage of one of the first header bytes fails, or (when only the
+// informational level bits changed along with a still valid check) gives the body itself.
+TEST(CompressionTest, DamagedHeadersFail) {
+    // A short body too: its deflate data read from a damaged first byte on can end where the body does.
+    for (const std::string& body : {sampleBody(), std::string("\xfb\x30")}) {
+        for (bool asGzip : {false, true}) {
+            for (int level : {1, 6, 9}) {
+                std::string packed;
+                ASSERT_EQ(deflateData(body.data(), body.size(), packed, level, asGzip), 0);
+                for (size_t at : {0, 1, 2, 3}) {
+                    for (int mask = 1; mask < 256; ++mask) {
+                        std::string damaged = packed;
+                        damaged[at] = static_cast<char>(damaged[at] ^ mask);
+                        for (bool gzip : {false, true}) {
+                            std::string out;
+                            int result = inflateData(damaged.data(), damaged.size(), out, gzip);
+                            EXPECT_TRUE(result != 0 || out == body)
+                                << body.size() << " bytes as " << (asGzip ? "gzip member" : "zlib stream")
+                                << ", level " << level << ", byte " << at << " ^ " << mask
+                                << (gzip ? ", read as gzip" : "");
+                        }
+                    }
                 }
             }
         }
@@ -234,13 +223,12 @@ TEST(CompressionTest, DamagedZlibHeadersFail) {
 // something else, so the body is refused.
 TEST(CompressionTest, RawDeflateWithTrailingBytesFails) {
     std::string body = sampleBody();
-    std::string raw = rawDeflate(body);
+    std::string raw = testing_support::rawDeflate(body);
     std::string out;
-    ASSERT_EQ(inflateData(raw.data(), raw.size(), out, false, kMaxInflatedSize, true), 0);
+    ASSERT_EQ(inflateData(raw.data(), raw.size(), out, false), 0);
     EXPECT_EQ(out, body);
     std::string trailing = raw + "tail";
-    EXPECT_EQ(inflateData(trailing.data(), trailing.size(), out, false, kMaxInflatedSize, true),
-              Z_DATA_ERROR);
+    EXPECT_EQ(inflateData(trailing.data(), trailing.size(), out, false), Z_DATA_ERROR);
 }
 
 }  // namespace

@@ -81,4 +81,34 @@ TEST(DeviceInfoTest, TheBatteryIsReadFromThePowerSupplyFolderAndOddValuesAreUnkn
     EXPECT_EQ(DeviceInfo::batteryInFolder((empty.path() / "none").string()).status, -1) << "no battery";
 }
 
+TEST(DeviceInfoTest, TheHardwareAddressIsTheFirstInterfacesThatHasOne) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> interfaces;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"loopback has none",
+         {{"lo", "00:00:00:00:00:00"}, {"eth0", "02:42:ac:11:00:02"}},
+         "02:42:ac:11:00:02"},
+        {"first by name",
+         {{"wlan0", "aa:bb:cc:dd:ee:ff"}, {"eth1", "02:00:00:00:00:01"}},
+         "02:00:00:00:00:01"},
+        {"odd texts are skipped",
+         {{"a", "02:42"}, {"b", "02-42-ac-11-00-02"}, {"c", "0A:0B:0C:0D:0E:0F"}},
+         "0A:0B:0C:0D:0E:0F"},
+        {"none has one", {{"lo", "00:00:00:00:00:00"}, {"tun0", ""}}, ""},
+    };
+    for (const auto& c : cases) {
+        ts::TempHome home;
+        auto folder = home.path() / "net";
+        for (const auto& [name, address] : c.interfaces) {
+            ts::writeFile(folder / name / "address", address + "\n");
+        }
+        EXPECT_EQ(DeviceInfo::macAddressInFolder(folder.string()), c.expected) << c.what;
+    }
+    ts::TempHome empty;
+    EXPECT_EQ(DeviceInfo::macAddressInFolder((empty.path() / "none").string()), "") << "no folder";
+}
+
 }  // namespace

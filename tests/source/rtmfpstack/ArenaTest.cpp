@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
 
 #include "source/rtmfpstack/sources/arena.h"
 
@@ -66,4 +71,37 @@ TEST(RtmfpArena, ABindFailureClosesTheSocket) {
     EXPECT_FALSE(second.is_open());
     asio_netimpl closed(io, "127.0.0.1");
     EXPECT_FALSE(closed.bind_like(closed));
+}
+
+namespace {
+
+int receiveBufferOf(int fd) {
+    int size = 0;
+    socklen_t length = sizeof size;
+    return ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, &length) == 0 ? size : -1;
+}
+
+}  // namespace
+
+// A socket gets a receive buffer of 512 KiB when the system gives less, within what the system lets a
+// process set; a system default at or above that is left as it is.
+TEST(RtmfpArena, TheReceiveBufferIsRaisedToHalfAMebibyteOnly) {
+    int fresh = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fresh, 0);
+    const int systemDefault = receiveBufferOf(fresh);
+    ::close(fresh);
+    long allowed = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> allowed;
+    ASSERT_GT(allowed, 0);
+    const int target = 524288;
+    // Linux keeps twice the size set, for its bookkeeping, and reports that.
+    const int expected =
+        systemDefault >= target ? systemDefault : 2 * static_cast<int>(std::min<long>(target, allowed));
+
+    boost::asio::io_context io;
+    asio_netimpl net(io, "127.0.0.1");
+    net.open(true);
+    ASSERT_TRUE(net.is_open());
+    EXPECT_EQ(receiveBufferOf(net.socket().native_handle()), expected)
+        << "default " << systemDefault << ", allowed " << allowed;
 }

@@ -475,9 +475,8 @@ TEST(RtmfpRecvFlow, ReassemblesOutOfOrderAndAcknowledges) {
     ASSERT_TRUE(r.take_ack(ai, size, bitmap));
     EXPECT_EQ(ai.cumulativeAck, 1u);
     EXPECT_EQ(ai.ackSequences, (std::vector<uint64_t>{3}));
-    // The window less what is held out of order: fragment 3.
-    EXPECT_EQ(ai.buffer_blocks_available,
-              (env.settings.recv_flow_window - recv_flow::entry_cost - c.size()) / 1024);
+    // The window spans numbers 1 to 3: message 1 not taken yet, 2 missing, 3 out of order.
+    EXPECT_EQ(ai.buffer_blocks_available, recv_flow::capacity - 3);
     r.on_fragment(frag(2, 2, 3, b));
     ASSERT_TRUE(r.has_message());
     std::vector<uint8_t> out;
@@ -534,12 +533,14 @@ TEST(RtmfpRecvFlow, AckFormAndBounds) {
     EXPECT_TRUE(bitmap);  // ranges 4 bytes, bitmap 1
     EXPECT_EQ(size, 1u + 2u + 1u + 1u);
 
-    // A number far ahead costs its own entry and nothing for the numbers before it; one that could not
-    // come from a flow that started at 1 is dropped.
+    // A number far ahead within the window costs its own entry and nothing for the numbers before it;
+    // one past the window, or one that could not come from a flow that started at 1, is dropped.
     size_t before = r.buffered_bytes();
-    r.on_fragment(frag(1u << 20, 1u << 20, 0, x));
+    r.on_fragment(frag(recv_flow::capacity, static_cast<uint32_t>(recv_flow::capacity), 0, x));
     EXPECT_EQ(r.buffered_entries(), 4u);
     EXPECT_EQ(r.buffered_bytes(), before + recv_flow::entry_cost + 1);
+    EXPECT_EQ(r.window_blocks(), 0u);
+    r.on_fragment(frag(1u << 20, 1u << 20, 0, x));
     r.on_fragment(frag(~0ull, 0, 0, x));
     EXPECT_EQ(r.buffered_entries(), 4u);
 
@@ -577,20 +578,21 @@ TEST(RtmfpRecvFlow, DroppedFragmentStillMovesTheCumulativeAck) {
     EXPECT_FALSE(r.has_message());
 }
 
-// With the window full behind lost fragments, more fragments out of order are dropped, the missing ones
-// still get in and the flow moves on; and however many holes lie behind the cumulative ack, the
-// acknowledgement stays small enough for a packet.
+// With the window full behind lost fragments, numbers past it are dropped, the missing ones still get in,
+// and the flow moves on once its owner takes the messages; however many holes lie behind the cumulative
+// ack, the acknowledgement stays small enough for a packet.
 TEST(RtmfpRecvFlow, AFullWindowStillTakesTheMissingFragmentsAndAcksStaySmall) {
     stack_env env;
-    env.settings.recv_flow_window = 64 * 1024;
     recv_flow r(env, optionsFor(9));
     std::vector<uint8_t> x = {1};
     r.on_fragment(frag(1, 1, 0, x));
+    const uint64_t last = recv_flow::capacity + 1000;
     // Every even number is lost.
-    for (uint64_t s = 3; s <= 4000; s += 2)
+    for (uint64_t s = 3; s <= last; s += 2)
         r.on_fragment(frag(s, static_cast<uint32_t>(s), 0, x));
-    size_t held = r.buffered_entries();
-    EXPECT_EQ(held, 64 * 1024 / (recv_flow::entry_cost + 1));
+    // The window spans numbers 1 to its capacity: the odd ones up to there are held.
+    EXPECT_EQ(r.buffered_entries(), recv_flow::capacity / 2);
+    EXPECT_EQ(r.window_entries(), recv_flow::capacity);
     EXPECT_EQ(r.window_blocks(), 0u);
     ack_info ai;
     bool bitmap;
@@ -599,10 +601,20 @@ TEST(RtmfpRecvFlow, AFullWindowStillTakesTheMissingFragmentsAndAcksStaySmall) {
     EXPECT_EQ(ai.buffer_blocks_available, 0u);
     EXPECT_FALSE(ai.ackSequences.empty());
 
-    for (uint64_t s = 2; s <= 4000; s += 2)
+    for (uint64_t s = 2; s <= last; s += 2)
         r.on_fragment(frag(s, static_cast<uint32_t>(s), 0, x));
-    // Up to the first odd number that found the window full.
-    EXPECT_EQ(r.cumulative_ack(), 2 * held + 2);
+    // Every number of the window is there; past it nothing got in while the messages were not taken.
+    EXPECT_EQ(r.cumulative_ack(), recv_flow::capacity);
+    std::vector<uint8_t> out;
+    uint64_t taken = 0;
+    while (r.take_message(out)) {
+        out.clear();
+        ++taken;
+    }
+    EXPECT_EQ(taken, recv_flow::capacity);
+    r.on_fragment(frag(recv_flow::capacity + 1, static_cast<uint32_t>(recv_flow::capacity + 1), 0, x));
+    EXPECT_EQ(r.cumulative_ack(), recv_flow::capacity + 1);
+    EXPECT_EQ(r.window_blocks(), recv_flow::capacity - 1);
 }
 
 namespace {

@@ -1142,6 +1142,11 @@ TEST(RtmfpStackCore, ClosedFlowsLingerThenLeaveBothEnds) {
     ASSERT_NE(p.accepted, nullptr);
     EXPECT_TRUE(p.accepted->is_open());
     EXPECT_EQ(p.playPeerEv.written.size(), 3u);
+    // The messages were acknowledged after the owner closed the flow: each report of them comes after
+    // the flow's own, with no far-end code.
+    ASSERT_FALSE(p.playPeerEv.flowClosed.empty());
+    for (const auto& closed : p.playPeerEv.flowClosed)
+        EXPECT_EQ(closed, std::make_pair(int32_t{0}, flow));
 }
 
 TEST(RtmfpStackCore, ASecondPeerSessionToTheSamePeerFailsAsDuplicate) {

@@ -114,6 +114,17 @@ TEST_F(VodPlayTest, PlaysAnHttpAddressEndToEnd) {
     EXPECT_TRUE(found) << full.body;
 }
 
+// Some CDNs send "Content-Encoding: deflate" bodies as raw deflate data, without the zlib wrapping.
+TEST_F(VodPlayTest, PlaysAPlaylistSentAsRawDeflateData) {
+    if (!entrance_testing::makeHls(folder / "hls", 2))
+        SKIP_FOR_MISSING_TOOL() << "ffmpeg is not available";
+    channel_testing::LoopbackCdn cdn(channel_testing::folderSegments(folder / "hls"), 188 * 64);
+    cdn.setRawDeflatePlaylist(true);
+    entrance_testing::EngineServer engine(folder / "data");
+    playsIdentically(engine.port(), cdn.playlistUrl(), cdn, folder / "raw.ts");
+    EXPECT_GT(cdn.playlistHits(), 0);
+}
+
 TEST_F(VodPlayTest, TheStartedEnginePlaysAPlainPlaylistFromItsStorage) {
     if (!entrance_testing::makeHls(folder / "hls", 4))
         SKIP_FOR_MISSING_TOOL() << "ffmpeg is not available";

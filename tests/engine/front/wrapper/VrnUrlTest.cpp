@@ -32,6 +32,12 @@ TEST(VrnUrlTest, DeviceParamsTravelInBase64) {
     EXPECT_EQ(VrnUrl::getDeviceParams(),
               vrnBase64Text("product=" + DeviceInfo::systemName() + "&platform=" + DeviceInfo::model() +
                             "&version=" + DeviceInfo::systemVersion()));
+    DeviceInfo::setModel("iPad");
+    DeviceInfo::setSystemVersion("8.4");
+    EXPECT_EQ(VrnUrl::getDeviceParams1(),
+              vrnBase64Text("model=iPad&version=8.4&mac=" + DeviceInfo::macAddress()));
+    DeviceInfo::setModel("iPhone");
+    DeviceInfo::setSystemVersion("9.3");
 }
 
 TEST(VrnUrlTest, PathsCarryTheEscapedSourceAndTheOtherText) {
