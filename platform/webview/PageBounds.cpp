@@ -803,6 +803,8 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         copied = start;
         at = tagEnd + 1;
         if (closing) {
+            out.append(html.substr(copied, at - copied));
+            copied = at;
             // An end tag of a line break, or of a paragraph that is not open, makes one.
             bool makesOne =
                 sameName(name, "br") ||
