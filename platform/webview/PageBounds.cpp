@@ -608,7 +608,7 @@ bool PageBounds::parsed(std::string_view page, int mostNesting, Shape& shape, si
             break;
         }
         elements += cost.elements;
-        nested += cost.elements * cost.depth;
+        nested += kElementNesting * cost.elements * cost.depth;
         if (elements > kMostElements || nested > kMostNestedWork) {
             cut = cost.offset;
             break;
@@ -739,7 +739,7 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         return within;
     };
     auto element = [&] {
-        nested += depth();
+        nested += kElementNesting * depth();
         return ++elements <= kMostElements && nested <= kMostNestedWork;
     };
     // Formatting elements closed by another's end are opened again before the next text or element.

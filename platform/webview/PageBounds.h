@@ -23,10 +23,12 @@ class PageBounds {
     // every Chinese character, some hundred bytes and a few microseconds each; a book's chapter holds
     // tens of thousands.
     static constexpr std::size_t kMostTextRuns = 200000;
-    // Elements and text runs, each counted once for every element it lies in: litehtml looks each one's
-    // inherited styles up through all of them, some tenths of a microsecond a level. A book's chapter of
-    // that many runs lies some twenty levels deep.
-    static constexpr std::size_t kMostNestedWork = 2000000;
+    // Text runs and elements, each counted once for every element it lies in, an element for four runs:
+    // litehtml looks the inherited styles of each up through all of them, about a microsecond a level for
+    // a run in the sanitized build and four for an element. A long article's runs lie some ten to twenty
+    // levels deep.
+    static constexpr std::size_t kMostNestedWork = 3000000;
+    static constexpr std::size_t kElementNesting = 4;
     // Attributes of one tag: the parser's work grows with the square of their count.
     static constexpr int kMostAttributes = 256;
     // Bytes of one word: litehtml measures and shapes a word whole. A longer one is broken there.

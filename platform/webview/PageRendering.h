@@ -25,7 +25,7 @@ class PageRendering {
     // Inline layout walks the inline boxes open around each text run for every run: a page whose runs
     // lie in more boxes than this in all is laid out with every box a block. A long article's runs lie
     // in one or two each.
-    static constexpr std::size_t kMostInlineWork = 1 << 20;
+    static constexpr std::size_t kMostInlineWork = 1 << 18;
     // Pixels of all the pictures written into a page: each may have up to the most a picture is decoded
     // with, and none is decoded that could take the page's past this (two pictures of that size); those
     // show their place empty.
