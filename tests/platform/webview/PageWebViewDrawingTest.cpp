@@ -323,6 +323,17 @@ TEST_F(PageWebViewDrawingTest, APageDecodesPicturesUpToItsBoundOfPixelsAndShowsT
     }
 }
 
+TEST_F(PageWebViewDrawingTest, APageShownWhileTheOneBeforeIsLaidOutShowsInItsPlace) {
+    // Seconds of layout, stopped once the next page is there (or ended before it, on a fast machine).
+    show(copies("<p>段", 40000));
+    drawViewHierarchy(*view);
+    show("<p>第二页</p>");
+    drawViewHierarchy(*view);
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return view->shownPageText().find("第二页") != std::string::npos; }, 60));
+    EXPECT_EQ(view->shownPageText().find("段"), std::string::npos);
+}
+
 TEST_F(PageWebViewDrawingTest, APageLaidOutPastTheDeadlineShowsOnceItIsLaidOut) {
     // As many paragraphs as a page may hold: seconds of layout in the sanitized build.
     std::string page;
