@@ -364,6 +364,28 @@ double choices(double count, int most) {
     return all;
 }
 
+// Where the block that opens at `open` ends (its '}'), or the sheet's end.
+size_t blockEnd(std::string_view css, size_t open) {
+    int depth = 0;
+    for (size_t at = open; at < css.size(); ++at) {
+        char c = css[at];
+        if (c == '\\') {
+            ++at;
+        } else if (c == '"' || c == '\'') {
+            size_t end = css.find(c, at + 1);
+            at = end == std::string_view::npos ? css.size() : end;
+        } else if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
+            size_t end = css.find("*/", at + 2);
+            at = end == std::string_view::npos ? css.size() : end + 1;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return at;
+        }
+    }
+    return css.size();
+}
+
 std::string_view trimmed(std::string_view text) {
     size_t first = 0;
     while (first < text.size() && isSpace(text[first])) {
@@ -390,10 +412,11 @@ struct PageBounds::Shape {
         return found == counts.end() ? 0 : found->second;
     }
 
-    // What a rule of this selector costs the page, in the units of kMostStyleWork: reading it, trying it
-    // on every element, applying it to every element its last compound names (at most), and for each of
-    // those the ancestors and siblings its searching combinators may try, every way of choosing them.
-    double cost(const SelectorParts& selector) const {
+    // What a rule of this selector and `declarations` bytes of declarations costs the page, in the units
+    // of kMostStyleWork: reading it, trying it on every element, applying it to every element its last
+    // compound names (at most), and for each of those the ancestors and siblings its searching
+    // combinators may try, every way of choosing them.
+    double cost(const SelectorParts& selector, size_t declarations) const {
         double matched = static_cast<double>(elements);
         if (!selector.tag.empty()) {
             matched = std::min(matched, static_cast<double>(elementsWith(tags, selector.tag)));
@@ -407,7 +430,8 @@ struct PageBounds::Shape {
         double paths = choices(static_cast<double>(depth), selector.descendants) *
                        choices(static_cast<double>(siblings), selector.siblings);
         return kRuleCost + kCheckCost * static_cast<double>(elements) +
-               matched * (kMatchCost + kPathCost * paths);
+               matched * (kMatchCost + kPathCost * paths +
+                          kDeclarationByteCost * static_cast<double>(declarations));
     }
 };
 
@@ -455,8 +479,9 @@ std::string PageBounds::styleSheet(std::string_view css, const Shape& shape, dou
                 continue;
             }
             double cost = 0;
+            size_t declarations = blockEnd(css, at) - at;
             for (const SelectorParts& selector : selectorsOf(head)) {
-                cost += shape.cost(selector);
+                cost += shape.cost(selector, declarations);
             }
             if (work + cost > kMostStyleWork) {
                 return cut(prelude);

@@ -133,7 +133,7 @@ TEST(PageBounds, CutsWhereTheParsersElementsPassTheBounds) {
         {"words inside 250 open elements, 190 times", "<p>" + repeated(group, 190), 10 * group.size()},
         // The parser opens the 200 formatting elements again inside every paragraph.
         {"formatting elements the parser copies into every paragraph", copied + repeated("<p>x</p>", 1000),
-         copied.size() + 50 * 8},
+         copied.size() + 20 * 8},
     };
     for (const Case& c : cases) {
         std::string bounded = PageBounds::page(c.page, 256);
