@@ -219,7 +219,9 @@ class PageRendering::Container final : public litehtml::document_container {
         laidOutWidth_ = -1;
     }
 
-    // From now on the layout gives up (LayoutGaveUp) once `stop` is set or `seconds` have passed.
+    // From now on the layout gives up (LayoutGaveUp) once `stop` is set or `seconds` have passed; a null
+    // `stop` ends the budget, once the page is laid out (its drawing has a budget of its own, and stops
+    // without throwing).
     void setBudget(std::shared_ptr<const std::atomic<bool>> stop, double seconds) {
         stop_ = std::move(stop);
         layoutEnd_ = std::chrono::steady_clock::now() +
@@ -901,6 +903,7 @@ PageRendering::Container* PageRendering::laidOut(double width, double height) {
                 try {
                     container->setPage(html, base);
                     container->laidOut(width, height);
+                    container->setBudget(nullptr, 0);
                 } catch (const LayoutGaveUp&) {
                     container.reset();
                 }
