@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -154,6 +155,18 @@ std::size_t inlineWork(const litehtml::element::ptr& root, std::size_t most) {
 // the layout there.
 struct LayoutGaveUp {};
 
+// The sanitized build takes about five times the optimised one's processor time for the same layout.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PALVUE_LAYOUT_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(PALVUE_LAYOUT_SANITIZED)
+constexpr double kBuildSlowness = 5;
+#else
+constexpr double kBuildSlowness = 1;
+#endif
+
 // What a page whose tables nest too deep is laid out with instead of its tables: boxes one under another.
 constexpr const char* kFlatStyles = R"(
 * { display: block !important; }
@@ -219,20 +232,24 @@ class PageRendering::Container final : public litehtml::document_container {
         laidOutWidth_ = -1;
     }
 
-    // From now on the layout gives up (LayoutGaveUp) once `stop` is set or `seconds` have passed; a null
-    // `stop` ends the budget, once the page is laid out (its drawing has a budget of its own, and stops
-    // without throwing).
+    // From now on the layout gives up (LayoutGaveUp) once `stop` is set or its thread has spent `seconds`
+    // of processor time (which a loaded machine does not stretch); a null `stop` ends the budget, once the
+    // page is laid out (its drawing has a budget of its own, and stops without throwing).
     void setBudget(std::shared_ptr<const std::atomic<bool>> stop, double seconds) {
         stop_ = std::move(stop);
-        layoutEnd_ = std::chrono::steady_clock::now() +
-                     std::chrono::microseconds(static_cast<std::int64_t>(seconds * 1e6));
+        layoutEnd_ = threadSeconds() + seconds;
     }
 
     void checkBudget() const {
-        if (stop_ &&
-            (stop_->load(std::memory_order_relaxed) || std::chrono::steady_clock::now() > layoutEnd_)) {
+        if (stop_ && (stop_->load(std::memory_order_relaxed) || threadSeconds() > layoutEnd_)) {
             throw LayoutGaveUp{};
         }
+    }
+
+    static double threadSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
     }
 
     // The page parsed and laid out to `width` (each once); null for a page with nothing in it.
@@ -782,7 +799,7 @@ class PageRendering::Container final : public litehtml::document_container {
     std::unordered_map<std::string, std::shared_ptr<UIImage>> images_;
     std::uint64_t picturePixels_ = 0;
     std::shared_ptr<const std::atomic<bool>> stop_;
-    std::chrono::steady_clock::time_point layoutEnd_;
+    double layoutEnd_ = 0;
     std::chrono::steady_clock::time_point paintEnd_;
     int unknownGlyphs_ = 0;
     std::string* shown_ = nullptr;
@@ -899,7 +916,7 @@ PageRendering::Container* PageRendering::laidOut(double width, double height) {
                     before.reset();
                 }
                 auto container = std::make_unique<Container>();
-                container->setBudget(layout->stop, kLayoutBudget);
+                container->setBudget(layout->stop, kLayoutBudget * kBuildSlowness);
                 try {
                     container->setPage(html, base);
                     container->laidOut(width, height);

@@ -30,9 +30,10 @@ class PageRendering {
     // with, and none is decoded that could take the page's past this (two pictures of that size); those
     // show their place empty.
     static constexpr std::uint64_t kMostPagePicturePixels = 2 * 4096ull * 4096ull;
-    // Seconds a layout may take at most, and a picture of the page at most: past them the layout gives
-    // up and the page shows nothing, the picture draws what it has. The bounds above keep every page
-    // well within them; these hold whatever they miss.
+    // Seconds a layout may take at most (of its thread's processor time, five times that in the sanitized
+    // build), and a picture of the page at most: past them the layout gives up and the page shows
+    // nothing, the picture draws what it has. The
+    // bounds above keep every page well within them; these hold whatever they miss.
     static constexpr double kLayoutBudget = 10;
     static constexpr double kPaintBudget = 1;
 
