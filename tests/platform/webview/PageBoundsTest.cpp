@@ -81,6 +81,8 @@ TEST(PageBounds, BoundsEachCostAndKeepsOrdinaryPagesWhole) {
          repeated("<div/>", 254)},
         {"a tag whose name ends at '=': an element, not a style sheet hiding the elements after it",
          "<style>" + chain + "</style><style=\"x>" + thirty, "<style></style><style=\"x>" + thirty},
+        {"such a tag before a style sheet, which is bounded as one",
+         "<style=\"x><style>" + chain + "</style>" + thirty, "<style=\"x><style></style>" + thirty},
         {"a comment the tokenizer ends at once", "<!--><style>" + chain + "</style>" + thirty,
          "<!--><style></style>" + thirty},
         {"a style sheet the parser reads whole where this reading sees a drawing's, ended by a tag",
