@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <gumbo.h>
+
 namespace {
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -21,6 +23,85 @@ bool oneOf(std::string_view name, std::initializer_list<const char*> names) {
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Elements the parser opens again, inside every element that follows, when they were closed by the end
+// of one they were in rather than by their own end tag.
+bool isFormatting(std::string_view name) {
+    return oneOf(name, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong",
+                        "tt", "u"});
+}
+
+// Start tags before which the parser does not open those formatting elements again.
+bool keepsFormattingClosed(std::string_view name) {
+    return oneOf(
+        name, {"address", "article", "aside",    "blockquote", "center",    "details", "dialog",   "dir",
+               "div",     "dl",      "fieldset", "figcaption", "figure",    "footer",  "header",   "hgroup",
+               "main",    "menu",    "nav",      "ol",         "p",         "section", "summary",  "ul",
+               "h1",      "h2",      "h3",       "h4",         "h5",        "h6",      "pre",      "listing",
+               "form",    "li",      "dd",       "dt",         "plaintext", "table",   "hr",       "textarea",
+               "html",    "body",    "head",     "frameset",   "caption",   "col",     "colgroup", "tbody",
+               "td",      "tfoot",   "th",       "thead",      "tr",        "frame",   "base",     "basefont",
+               "bgsound", "link",    "meta",     "noframes",   "script",    "style",   "template", "title"});
+}
+
+// Elements whose formatting elements stay inside them.
+bool endsFormatting(std::string_view name) {
+    return oneOf(name, {"applet", "caption", "marquee", "object", "td", "th", "template"});
+}
+
+// Just past the end of the comment that opens at `start` ("<!--"), as the tokenizer ends it ("-->",
+// "--!>", or at once by "<!-->" and "<!--->"); npos when the page ends first.
+size_t commentEnd(std::string_view html, size_t start) {
+    size_t body = start + 4;
+    if (html.substr(body, 1) == ">") {
+        return body + 1;
+    }
+    if (html.substr(body, 2) == "->") {
+        return body + 2;
+    }
+    for (size_t end = html.find("--", body); end != std::string_view::npos; end = html.find("--", end + 1)) {
+        if (html.substr(end + 2, 1) == ">") {
+            return end + 3;
+        }
+        if (html.substr(end + 2, 2) == "!>") {
+            return end + 4;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Where in `text` the run after its first `most` runs starts (npos when it holds no more), litehtml's
+// runs: each white-space character, each Chinese character, each word between them; `runs` counts them
+// up to there.
+size_t runsEnd(std::string_view text, size_t most, size_t& runs) {
+    runs = 0;
+    bool inWord = false;
+    for (size_t at = 0; at < text.size();) {
+        auto c = static_cast<unsigned char>(text[at]);
+        size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        length = std::min(length, text.size() - at);
+        bool space = isSpace(static_cast<char>(c));
+        bool chinese = false;
+        if (length == 3) {
+            unsigned point = ((c & 0x0fu) << 12) | ((static_cast<unsigned char>(text[at + 1]) & 0x3fu) << 6) |
+                             (static_cast<unsigned char>(text[at + 2]) & 0x3fu);
+            chinese = point >= 0x4e00 && point <= 0x9fcc;
+        }
+        if (space || chinese || !inWord) {
+            if (runs == most) {
+                return at;
+            }
+            ++runs;
+        }
+        inWord = !space && !chinese;
+        at += length;
+    }
+    return std::string_view::npos;
 }
 
 // Elements that never hold others.
@@ -46,12 +127,16 @@ struct Attribute {
     size_t valueLength = 0;
 };
 
-// The attributes of the start tag whose name ends at `at`, read as the parser reads them (quoted values
-// may hold '>'), and where the tag ends: its '>', or npos when the page ends first.
-size_t readAttributes(std::string_view html, size_t at, std::vector<Attribute>& attributes) {
+// The attributes of the tag whose name ends at `at`, read as the parser reads them (quoted values may
+// hold '>'), and where the tag ends: its '>', or npos when the page ends first. `selfClosing` says
+// whether a '/' of its own (not one of a value) ends it.
+size_t readAttributes(std::string_view html, size_t at, std::vector<Attribute>& attributes,
+                      bool& selfClosing) {
     attributes.clear();
     while (true) {
+        selfClosing = false;
         while (at < html.size() && (isSpace(html[at]) || html[at] == '/')) {
+            selfClosing = html[at] == '/';
             ++at;
         }
         if (at >= html.size()) {
@@ -279,6 +364,28 @@ double choices(double count, int most) {
     return all;
 }
 
+// Where the block that opens at `open` ends (its '}'), or the sheet's end.
+size_t blockEnd(std::string_view css, size_t open) {
+    int depth = 0;
+    for (size_t at = open; at < css.size(); ++at) {
+        char c = css[at];
+        if (c == '\\') {
+            ++at;
+        } else if (c == '"' || c == '\'') {
+            size_t end = css.find(c, at + 1);
+            at = end == std::string_view::npos ? css.size() : end;
+        } else if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
+            size_t end = css.find("*/", at + 2);
+            at = end == std::string_view::npos ? css.size() : end + 1;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            return at;
+        }
+    }
+    return css.size();
+}
+
 std::string_view trimmed(std::string_view text) {
     size_t first = 0;
     while (first < text.size() && isSpace(text[first])) {
@@ -305,10 +412,11 @@ struct PageBounds::Shape {
         return found == counts.end() ? 0 : found->second;
     }
 
-    // What a rule of this selector costs the page, in the units of kMostStyleWork: reading it, trying it
-    // on every element, applying it to every element its last compound names (at most), and for each of
-    // those the ancestors and siblings its searching combinators may try, every way of choosing them.
-    double cost(const SelectorParts& selector) const {
+    // What a rule of this selector and `declarations` bytes of declarations costs the page, in the units
+    // of kMostStyleWork: reading it, trying it on every element, applying it to every element its last
+    // compound names (at most), and for each of those the ancestors and siblings its searching
+    // combinators may try, every way of choosing them.
+    double cost(const SelectorParts& selector, size_t declarations) const {
         double matched = static_cast<double>(elements);
         if (!selector.tag.empty()) {
             matched = std::min(matched, static_cast<double>(elementsWith(tags, selector.tag)));
@@ -322,7 +430,8 @@ struct PageBounds::Shape {
         double paths = choices(static_cast<double>(depth), selector.descendants) *
                        choices(static_cast<double>(siblings), selector.siblings);
         return kRuleCost + kCheckCost * static_cast<double>(elements) +
-               matched * (kMatchCost + kPathCost * paths);
+               matched * (kMatchCost + kPathCost * paths +
+                          kDeclarationByteCost * static_cast<double>(declarations));
     }
 };
 
@@ -370,8 +479,9 @@ std::string PageBounds::styleSheet(std::string_view css, const Shape& shape, dou
                 continue;
             }
             double cost = 0;
+            size_t declarations = blockEnd(css, at) - at;
             for (const SelectorParts& selector : selectorsOf(head)) {
-                cost += shape.cost(selector);
+                cost += shape.cost(selector, declarations);
             }
             if (work + cost > kMostStyleWork) {
                 return cut(prelude);
@@ -393,31 +503,282 @@ std::string PageBounds::styleSheet(std::string_view css, const Shape& shape, dou
     return cut(css.size());
 }
 
-std::string PageBounds::page(std::string_view html, int mostNesting) {
-    // Once to learn what the page holds, once to bound its style sheets by it.
-    Shape shape;
-    scan(html, mostNesting, shape, true);
-    return scan(html, mostNesting, shape, false);
+namespace {
+
+// The page as the parser litehtml uses reads it, up to the first NUL, where litehtml stops reading.
+class ParsedPage {
+  public:
+    explicit ParsedPage(std::string_view page)
+        : output_(gumbo_parse_with_options(&kGumboDefaultOptions, page.data(),
+                                           std::min(page.find('\0'), page.size()))) {}
+    ~ParsedPage() { gumbo_destroy_output(&kGumboDefaultOptions, output_); }
+    ParsedPage(const ParsedPage&) = delete;
+    ParsedPage& operator=(const ParsedPage&) = delete;
+    const GumboNode* root() const { return output_->root; }
+
+  private:
+    GumboOutput* output_;
+};
+
+std::string tagName(const GumboElement& element) {
+    if (element.tag != GUMBO_TAG_UNKNOWN) {
+        return gumbo_normalized_tagname(element.tag);
+    }
+    GumboStringPiece original = element.original_tag;
+    gumbo_tag_from_original_text(&original);
+    return lowered(std::string_view(original.data, original.length));
 }
 
-std::string PageBounds::scan(std::string_view html, int mostNesting, Shape& shape, bool measuring) {
+bool isElement(const GumboNode* node) {
+    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+bool isText(const GumboNode* node) {
+    return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
+           node->type == GUMBO_NODE_CDATA;
+}
+
+size_t offsetOf(const GumboNode* node) {
+    return isElement(node) ? node->v.element.start_pos.offset : node->v.text.start_pos.offset;
+}
+
+// The element and all inside it in order, each with the number of elements it lies in and where in the
+// page the parser made it: no earlier than the element it lies in (an element the parser copies keeps
+// the place of the one it copies).
+template <typename Visit>
+void eachNode(const GumboNode* root, Visit visit) {
+    struct Pending {
+        const GumboNode* node;
+        size_t depth;
+        size_t offset;
+    };
+    std::vector<Pending> pending{{root, 1, offsetOf(root)}};
+    while (!pending.empty()) {
+        Pending next = pending.back();
+        pending.pop_back();
+        visit(next.node, next.depth, next.offset);
+        if (isElement(next.node)) {
+            const GumboVector& children = next.node->v.element.children;
+            for (unsigned i = children.length; i-- > 0;) {
+                auto* child = static_cast<const GumboNode*>(children.data[i]);
+                pending.push_back({child, next.depth + 1, std::max(next.offset, offsetOf(child))});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool PageBounds::parsed(std::string_view page, int mostNesting, Shape& shape, size_t& cut) {
+    ParsedPage parse(page);
+    // What each node costs, by where in the page the parser made it.
+    struct Cost {
+        size_t offset;
+        size_t elements;
+        size_t runs;
+        size_t depth;
+        const GumboNode* node;
+    };
+    std::vector<Cost> costs;
+    cut = std::string_view::npos;
+    eachNode(parse.root(), [&](const GumboNode* node, size_t depth, size_t offset) {
+        if (isText(node)) {
+            costs.push_back({offset, 0, textRuns(node->v.text.text), depth, node});
+            return;
+        }
+        costs.push_back({offset, 1, 0, depth, node});
+        if (!isElement(node)) {
+            return;
+        }
+        const GumboElement& element = node->v.element;
+        if (depth > static_cast<size_t>(mostNesting)) {
+            cut = std::min(cut, offset);
+        }
+        ++shape.elements;
+        shape.depth = std::max(shape.depth, depth);
+        ++shape.tags[tagName(element)];
+        // Sibling combinators try every child before an element, its text runs among them.
+        size_t children = 0;
+        for (unsigned i = 0; i < element.children.length; ++i) {
+            auto* child = static_cast<const GumboNode*>(element.children.data[i]);
+            children += isText(child) ? textRuns(child->v.text.text) : 1;
+        }
+        shape.siblings = std::max(shape.siblings, children);
+        for (unsigned i = 0; i < element.attributes.length; ++i) {
+            auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+            std::string_view value(attribute->value);
+            if (sameName(attribute->name, "id")) {
+                ++shape.ids[std::string(value)];
+            } else if (sameName(attribute->name, "class")) {
+                for (size_t from = 0; from < value.size();) {
+                    size_t end = from;
+                    while (end < value.size() && !isSpace(value[end])) {
+                        ++end;
+                    }
+                    if (end > from) {
+                        ++shape.classes[std::string(value.substr(from, end - from))];
+                    }
+                    from = end + 1;
+                }
+            }
+        }
+    });
+    std::stable_sort(costs.begin(), costs.end(),
+                     [](const Cost& a, const Cost& b) { return a.offset < b.offset; });
+    size_t elements = 0;
+    size_t runs = 0;
+    size_t nested = 0;
+    for (const Cost& cost : costs) {
+        if (cost.offset >= cut) {
+            break;
+        }
+        elements += cost.elements;
+        nested += kElementNesting * cost.elements * cost.depth;
+        if (elements > kMostElements || nested > kMostNestedWork) {
+            cut = cost.offset;
+            break;
+        }
+        size_t most = std::min(kMostTextRuns - runs, (kMostNestedWork - nested) / cost.depth);
+        if (cost.runs > most) {
+            // Within the text, where the run past the bound begins in the page's own bytes.
+            GumboStringPiece original = cost.node->v.text.original_text;
+            size_t within = 0;
+            size_t end = runsEnd(std::string_view(original.data, original.length), most, within);
+            cut = cost.node->v.text.start_pos.offset + std::min(end, original.length);
+            break;
+        }
+        runs += cost.runs;
+        nested += cost.runs * cost.depth;
+    }
+    return cut == std::string_view::npos;
+}
+
+bool PageBounds::parsedStylesWithin(std::string_view page, const Shape& shape) {
+    ParsedPage parse(page);
+    double work = 0;
+    bool within = true;
+    eachNode(parse.root(), [&](const GumboNode* node, size_t, size_t) {
+        if (!within || !isElement(node) || node->v.element.tag != GUMBO_TAG_STYLE) {
+            return;
+        }
+        // litehtml reads a style sheet from all the text inside its element.
+        std::string css;
+        eachNode(node, [&css](const GumboNode* inside, size_t, size_t) {
+            if (isText(inside)) {
+                css += inside->v.text.text;
+            }
+        });
+        within = styleSheet(css, shape, work).size() == css.size();
+    });
+    return within;
+}
+
+std::string PageBounds::page(std::string_view html, int mostNesting) {
+    // This reading cuts the page at its bounds and keeps what the parser is given small; the parser's
+    // reading of what is left may cut it further (it adds and copies elements as it goes), and its
+    // elements are what the style sheets' rules are weighed on. A few rounds at most: each cut shortens
+    // the page, and a page the parser still reads past its bounds shows nothing.
+    std::string cut = scan(html, mostNesting, nullptr);
+    Shape shape;
+    for (int round = 0;; ++round) {
+        size_t end = 0;
+        shape = Shape{};
+        if (parsed(cut, mostNesting, shape, end)) {
+            break;
+        }
+        if (round == 3) {
+            return {};
+        }
+        // On a character's first byte.
+        while (end > 0 && end < cut.size() && (static_cast<unsigned char>(cut[end]) & 0xc0) == 0x80) {
+            --end;
+        }
+        cut.resize(std::min(end, cut.size()));
+    }
+    std::string out = scan(cut, mostNesting, &shape);
+    // Style sheets the parser finds where this reading finds none, or longer than it reads them.
+    return parsedStylesWithin(out, shape) ? out : std::string();
+}
+
+std::size_t PageBounds::textRuns(std::string_view text) {
+    size_t runs = 0;
+    runsEnd(text, std::string_view::npos, runs);
+    return runs;
+}
+
+std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape* shape) {
     double work = 0;
     size_t elements = 0;
+    size_t runs = 0;
+    size_t nested = 0;
     std::string out;
     out.reserve(html.size());
     std::vector<std::string_view> open;
-    // Children of each open element, the page itself first.
-    std::vector<size_t> children{0};
     std::vector<Attribute> attributes;
     TableCells cells;
     int foreign = 0;
-    auto pop = [&open, &children, &foreign, &cells] {
-        children.pop_back();
-        foreign -= opensForeignContent(open.back()) ? 1 : 0;
-        if (sameName(open.back(), "table")) {
+    int selects = 0;
+    // The parser's list of formatting elements: their names, whether each is open, "" where an element
+    // that keeps its own begins.
+    std::vector<std::pair<std::string_view, bool>> formatting;
+    auto pop = [&] {
+        std::string_view name = open.back();
+        foreign -= opensForeignContent(name) ? 1 : 0;
+        selects -= foreign == 0 && sameName(name, "select") ? 1 : 0;
+        if (sameName(name, "table")) {
             cells.close();
         }
+        if (foreign == 0 && endsFormatting(name)) {
+            while (!formatting.empty() && !formatting.back().first.empty()) {
+                formatting.pop_back();
+            }
+            if (!formatting.empty()) {
+                formatting.pop_back();
+            }
+        } else if (foreign == 0 && isFormatting(name)) {
+            for (auto entry = formatting.rbegin(); entry != formatting.rend() && !entry->first.empty();
+                 ++entry) {
+                if (entry->second && sameName(entry->first, name)) {
+                    entry->second = false;
+                    break;
+                }
+            }
+        }
         open.pop_back();
+    };
+    // How deep the parser puts what comes next: inside the html and body elements it adds, and the open
+    // elements.
+    auto depth = [&open] { return open.size() + 3; };
+    // Runs of text as far as they stay within the bounds; false where they pass them.
+    auto runsWithin = [&](std::string_view part, size_t& end) {
+        size_t more = 0;
+        end = runsEnd(part, std::min(kMostTextRuns - runs, (kMostNestedWork - nested) / depth()), more);
+        runs += more;
+        nested += more * depth();
+        return end == std::string_view::npos;
+    };
+    auto text = [&](std::string_view part) {
+        size_t end = 0;
+        bool within = runsWithin(part, end);
+        appendText(out, part.substr(0, end));
+        return within;
+    };
+    auto element = [&] {
+        nested += kElementNesting * depth();
+        return ++elements <= kMostElements && nested <= kMostNestedWork;
+    };
+    // Formatting elements closed by another's end are opened again before the next text or element.
+    auto reopen = [&] {
+        for (auto& [name, isOpen] : formatting) {
+            if (!name.empty() && !isOpen) {
+                if (!element() || static_cast<int>(open.size()) >= mostNesting) {
+                    return false;
+                }
+                open.push_back(name);
+                isOpen = true;
+            }
+        }
+        return true;
     };
     // The page is copied up to `copied`; from `verbatim` on it is a comment or tag the page never ends.
     size_t copied = 0;
@@ -425,51 +786,93 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, Shape& shap
     size_t at = 0;
     while ((at = html.find('<', at)) != std::string_view::npos) {
         size_t start = at++;
-        if (html.substr(start, 4) == "<!--") {
-            size_t end = html.find("-->", start + 4);
-            if (end == std::string_view::npos) {
+        char next = at < html.size() ? html[at] : '\0';
+        if (html.substr(start, 4) == "<!--" || next == '!' || next == '?' ||
+            (next == '/' && at + 1 < html.size() && !isLetter(html[at + 1]) && html[at + 1] != '>')) {
+            // A comment, or what the tokenizer reads as one up to the next '>' (a doctype, "<?", "</1").
+            size_t after = html.substr(start, 4) == "<!--" ? commentEnd(html, start) : html.find('>', at);
+            if (after == std::string_view::npos) {
                 verbatim = start;
                 break;
             }
-            at = end + 3;
+            at = html.substr(start, 4) == "<!--" ? after : after + 1;
             continue;
         }
-        bool closing = at < html.size() && html[at] == '/';
+        bool closing = next == '/';
         if (closing) {
             ++at;
         }
+        // The tag's name, as the tokenizer reads it: from a letter up to a space, '/' or '>'.
+        if (at >= html.size() || !isLetter(html[at])) {
+            continue;
+        }
         size_t nameEnd = at;
-        while (nameEnd < html.size() &&
-               (std::isalnum(static_cast<unsigned char>(html[nameEnd])) || html[nameEnd] == '-')) {
+        while (nameEnd < html.size() && !isSpace(html[nameEnd]) && html[nameEnd] != '/' &&
+               html[nameEnd] != '>') {
             ++nameEnd;
         }
         std::string_view name = html.substr(at, nameEnd - at);
-        if (name.empty()) {
-            continue;
-        }
-        size_t tagEnd = closing ? html.find('>', nameEnd) : readAttributes(html, nameEnd, attributes);
+        bool selfClosing = false;
+        size_t tagEnd = readAttributes(html, nameEnd, attributes, selfClosing);
         // No tag ends after this one: the parser takes the rest as that tag.
         if (tagEnd == std::string_view::npos) {
             verbatim = start;
             break;
         }
-        appendText(out, html.substr(copied, start - copied));
+        if (!text(html.substr(copied, start - copied))) {
+            return out;
+        }
+        if (start > copied && !reopen()) {
+            return out;
+        }
         copied = start;
         at = tagEnd + 1;
         if (closing) {
+            out.append(html.substr(copied, at - copied));
+            copied = at;
+            // An end tag of a line break, or of a paragraph that is not open, makes one.
+            bool makesOne =
+                sameName(name, "br") ||
+                (sameName(name, "p") && std::none_of(open.begin(), open.end(), [](std::string_view each) {
+                     return sameName(each, "p");
+                 }));
+            if (foreign == 0 && makesOne && !element()) {
+                return out;
+            }
+            // A formatting element's end takes it off the list; one closed earlier by another's end is
+            // only taken off the list.
+            size_t entry = formatting.size();
+            while (foreign == 0 && isFormatting(name) && entry > 0 && !formatting[entry - 1].first.empty() &&
+                   !sameName(formatting[entry - 1].first, name)) {
+                --entry;
+            }
+            bool listed = entry > 0 && foreign == 0 && isFormatting(name) &&
+                          sameName(formatting[entry - 1].first, name);
             auto match = std::find_if(open.rbegin(), open.rend(),
                                       [name](std::string_view each) { return sameName(each, name); });
-            if (match != open.rend()) {
+            if (match != open.rend() && (!listed || formatting[entry - 1].second)) {
                 for (size_t keep = static_cast<size_t>(open.rend() - match) - 1; open.size() > keep;) {
                     pop();
                 }
             }
+            if (listed) {
+                formatting.erase(formatting.begin() + static_cast<std::ptrdiff_t>(entry - 1));
+            }
             continue;
         }
-        if (static_cast<int>(attributes.size()) > kMostAttributes || ++elements > kMostElements) {
+        // Inside a list of choices the parser leaves out the tags of style sheets and titles, and reads
+        // what they hold as it would read the choices.
+        if (foreign == 0 && selects > 0 && oneOf(name, {"style", "title", "xmp"})) {
+            out.append(html.substr(copied, at - copied));
+            copied = at;
+            continue;
+        }
+        if ((foreign == 0 && !keepsFormattingClosed(name) && !reopen()) ||
+            static_cast<int>(attributes.size()) > kMostAttributes || !element()) {
             return out;
         }
-        bool isVoidTag = html[tagEnd - 1] == '/' || (foreign == 0 && isVoid(name));
+        // The parser honours "/>" inside drawings and formulas only.
+        bool isVoidTag = foreign == 0 ? isVoid(name) : selfClosing;
         if (!isVoidTag && foreign == 0 && endsAtSibling(name)) {
             while (!open.empty() && endsAtSibling(open.back())) {
                 bool same = sameName(open.back(), name);
@@ -497,29 +900,6 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, Shape& shap
         if (cells.total() > kMostTableCells) {
             return out;
         }
-        if (measuring) {
-            ++shape.elements;
-            shape.siblings = std::max(shape.siblings, ++children.back());
-            shape.depth = std::max(shape.depth, open.size() + 1);
-            ++shape.tags[lowered(name)];
-            for (const Attribute& attribute : attributes) {
-                std::string_view value = html.substr(attribute.valueAt, attribute.valueLength);
-                if (sameName(attribute.name, "id")) {
-                    ++shape.ids[std::string(value)];
-                } else if (sameName(attribute.name, "class")) {
-                    for (size_t from = 0; from < value.size();) {
-                        size_t end = from;
-                        while (end < value.size() && !isSpace(value[end])) {
-                            ++end;
-                        }
-                        if (end > from) {
-                            ++shape.classes[std::string(value.substr(from, end - from))];
-                        }
-                        from = end + 1;
-                    }
-                }
-            }
-        }
         // The tag, with its spans capped.
         for (const Attribute& attribute : attributes) {
             bool columns = sameName(attribute.name, "colspan");
@@ -538,37 +918,55 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, Shape& shap
         if (isVoidTag) {
             continue;
         }
+        if (foreign == 0 && isFormatting(name)) {
+            formatting.emplace_back(name, true);
+        } else if (foreign == 0 && endsFormatting(name)) {
+            formatting.emplace_back(std::string_view(), true);
+        }
         open.push_back(name);
-        children.push_back(0);
         foreign += opensForeignContent(name) ? 1 : 0;
+        selects += foreign == 0 && sameName(name, "select") ? 1 : 0;
         if (sameName(name, "table")) {
             cells.open();
         }
-        // Their contents are text, whatever it looks like.
+        // Their contents are text, whatever it looks like, up to an end tag of their name.
+        std::string_view sheet;
         if (foreign == 0 && oneOf(name, {"script", "style", "textarea", "title", "xmp"})) {
             std::string close = "</" + std::string(name);
             size_t end = at;
-            while (end < html.size() && !sameName(html.substr(end, close.size()), close)) {
+            auto ends = [&](size_t from) {
+                size_t after = from + close.size();
+                return sameName(html.substr(from, close.size()), close) &&
+                       (after >= html.size() || isSpace(html[after]) || html[after] == '/' ||
+                        html[after] == '>');
+            };
+            while (end < html.size() && !ends(end)) {
                 end = html.find('<', end + 1);
                 end = end == std::string_view::npos ? html.size() : end;
             }
-            std::string_view text = html.substr(at, end - at);
-            if (sameName(name, "style") && !measuring) {
-                out.append(styleSheet(text, shape, work));
-            } else {
-                out.append(text);
-            }
-            copied = end;
-            at = end;
-        } else if (sameName(name, "style") && !measuring) {
+            sheet = html.substr(at, end - at);
+        } else if (sameName(name, "style")) {
             // A style sheet inside a drawing or formula is one too; its text ends at the next tag.
-            size_t end = std::min(html.find('<', at), html.size());
-            out.append(styleSheet(html.substr(at, end - at), shape, work));
-            copied = end;
-            at = end;
+            sheet = html.substr(at, std::min(html.find('<', at), html.size()) - at);
+        } else {
+            continue;
         }
+        std::string kept(sheet);
+        if (sameName(name, "style") && shape) {
+            kept = styleSheet(sheet, *shape, work);
+        }
+        size_t end = 0;
+        bool within = runsWithin(kept, end);
+        out.append(std::string_view(kept).substr(0, end));
+        if (!within) {
+            return out;
+        }
+        copied = at + sheet.size();
+        at = copied;
     }
-    appendText(out, html.substr(copied, verbatim - copied));
+    if (!text(html.substr(copied, verbatim - copied))) {
+        return out;
+    }
     out.append(html.substr(verbatim));
     return out;
 }

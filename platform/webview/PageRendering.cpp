@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -131,6 +132,41 @@ int tableNesting(const litehtml::element::ptr& root, int most) {
     return deepest;
 }
 
+// The inline boxes open around each text run of the page, summed, up to just past `most`.
+std::size_t inlineWork(const litehtml::element::ptr& root, std::size_t most) {
+    std::size_t work = 0;
+    std::vector<std::pair<litehtml::element::ptr, std::size_t>> pending{{root, 0}};
+    while (!pending.empty() && work <= most) {
+        auto [element, open] = pending.back();
+        pending.pop_back();
+        litehtml::style_display display = element->get_display();
+        if (display == litehtml::display_inline_text) {
+            work += open;
+        }
+        std::size_t inside = display == litehtml::display_inline ? open + 1 : 0;
+        for (size_t i = 0; i < element->get_children_count(); ++i) {
+            pending.emplace_back(element->get_child(static_cast<int>(i)), inside);
+        }
+    }
+    return work;
+}
+
+// Thrown from litehtml's calls into the container once a layout is stopped or past its budget, to leave
+// the layout there.
+struct LayoutGaveUp {};
+
+// The sanitized build takes about five times the optimised one's processor time for the same layout.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PALVUE_LAYOUT_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(PALVUE_LAYOUT_SANITIZED)
+constexpr double kBuildSlowness = 5;
+#else
+constexpr double kBuildSlowness = 1;
+#endif
+
 // What a page whose tables nest too deep is laid out with instead of its tables: boxes one under another.
 constexpr const char* kFlatStyles = R"(
 * { display: block !important; }
@@ -189,10 +225,31 @@ class PageRendering::Container final : public litehtml::document_container {
     void setPage(std::string html, std::string base) {
         document_.reset();
         images_.clear();
+        picturePixels_ = 0;
         html_ = std::move(html);
         base_ = std::move(base);
         parsed_ = false;
         laidOutWidth_ = -1;
+    }
+
+    // From now on the layout gives up (LayoutGaveUp) once `stop` is set or its thread has spent `seconds`
+    // of processor time (which a loaded machine does not stretch); a null `stop` ends the budget, once the
+    // page is laid out (its drawing has a budget of its own, and stops without throwing).
+    void setBudget(std::shared_ptr<const std::atomic<bool>> stop, double seconds) {
+        stop_ = std::move(stop);
+        layoutEnd_ = threadSeconds() + seconds;
+    }
+
+    void checkBudget() const {
+        if (stop_ && (stop_->load(std::memory_order_relaxed) || threadSeconds() > layoutEnd_)) {
+            throw LayoutGaveUp{};
+        }
+    }
+
+    static double threadSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
     }
 
     // The page parsed and laid out to `width` (each once); null for a page with nothing in it.
@@ -201,12 +258,15 @@ class PageRendering::Container final : public litehtml::document_container {
                                        static_cast<int>(std::clamp(height, 0.0, kMostExtent)));
         if (!parsed_) {
             parsed_ = true;
+            checkBudget();
             std::string page = PageBounds::page(html_, kMostNesting);
+            checkBudget();
             if (!page.empty()) {
                 document_ = litehtml::document::createFromUTF8(page.c_str(), this, &context_);
             }
             if (document_ && document_->root() &&
-                tableNesting(document_->root(), kMostTableNesting) > kMostTableNesting) {
+                (tableNesting(document_->root(), kMostTableNesting) > kMostTableNesting ||
+                 inlineWork(document_->root(), kMostInlineWork) > kMostInlineWork)) {
                 document_.reset();
                 litehtml::css flat;
                 flat.parse_stylesheet(kFlatStyles, "", nullptr, nullptr);
@@ -216,16 +276,19 @@ class PageRendering::Container final : public litehtml::document_container {
         }
         if (document_ && laidOutWidth_ != viewport_.width) {
             laidOutWidth_ = viewport_.width;
+            checkBudget();
             document_->render(viewport_.width);
         }
         return document_.get();
     }
 
+    // Laid out already: drawing it only stops at its own budget.
     int paint(cairo_t* cr, double width, double height) {
         litehtml::document* document = laidOut(width, height);
         if (!document) {
             return 0;
         }
+        startPaint();
         unknownGlyphs_ = 0;
         litehtml::position clip = viewport_;
         document->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &clip);
@@ -239,6 +302,7 @@ class PageRendering::Container final : public litehtml::document_container {
         if (!document) {
             return text;
         }
+        startPaint();
         shown_ = &text;
         lastTextTop_.reset();
         litehtml::position clip = viewport_;
@@ -248,11 +312,19 @@ class PageRendering::Container final : public litehtml::document_container {
         return text;
     }
 
+    // Each picture drawn gets the paint budget; past it, what is left of the page is not drawn.
+    void startPaint() {
+        paintEnd_ = std::chrono::steady_clock::now() +
+                    std::chrono::microseconds(static_cast<std::int64_t>(kPaintBudget * 1e6));
+    }
+    bool pastPaintBudget() const { return std::chrono::steady_clock::now() > paintEnd_; }
+
     // ---- fonts and text ----
 
     litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int weight,
                                    litehtml::font_style italic, unsigned int decoration,
                                    litehtml::font_metrics* metrics) override {
+        checkBudget();
         auto* font = new Font{pango_font_description_new(), decoration, {}, 1, {}};
         double points = std::clamp<double>(size, 1, kMostFontSize);
         pango_font_description_set_family(font->description, kViewPictureFontFamily);
@@ -297,6 +369,7 @@ class PageRendering::Container final : public litehtml::document_container {
     }
 
     int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr handle) override {
+        checkBudget();
         auto* font = reinterpret_cast<Font*>(handle);
         if (!font || !text || !*text) {
             return 0;
@@ -318,7 +391,7 @@ class PageRendering::Container final : public litehtml::document_container {
     void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr handle,
                    litehtml::web_color colour, const litehtml::position& pos) override {
         auto* font = reinterpret_cast<Font*>(handle);
-        if (!font || !text) {
+        if (!font || !text || pastPaintBudget()) {
             return;
         }
         if (shown_) {
@@ -383,7 +456,7 @@ class PageRendering::Container final : public litehtml::document_container {
     const litehtml::tchar_t* get_default_font_name() const override { return kViewPictureFontFamily; }
 
     void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
-        if (shown_) {
+        if (shown_ || pastPaintBudget()) {
             return;
         }
         auto* cr = reinterpret_cast<cairo_t*>(hdc);
@@ -490,14 +563,21 @@ class PageRendering::Container final : public litehtml::document_container {
         if (known != images_.end()) {
             return known->second;
         }
+        checkBudget();
         std::shared_ptr<UIImage> image;
         constexpr std::string_view kData = "data:";
-        if (source.size() > kData.size() && caselessEqual(std::string_view(source).substr(0, 5), kData)) {
+        // Decoded only while even a picture of the most pixels would keep the page's within its bound.
+        if (source.size() > kData.size() && caselessEqual(std::string_view(source).substr(0, 5), kData) &&
+            picturePixels_ + kMostDecodedPixels <= kMostPagePicturePixels) {
             size_t comma = source.find(',');
             std::string_view header = std::string_view(source).substr(0, comma);
             if (comma != std::string::npos && header.size() >= 7 &&
                 caselessEqual(header.substr(header.size() - 7), ";base64")) {
                 image = decodeImageData(decodeBase64(std::string_view(source).substr(comma + 1)), 1);
+            }
+            if (image) {
+                picturePixels_ += static_cast<std::uint64_t>(image->pixelWidth()) *
+                                  static_cast<std::uint64_t>(image->pixelHeight());
             }
         }
         images_.emplace(source, image);
@@ -537,7 +617,7 @@ class PageRendering::Container final : public litehtml::document_container {
     // ---- boxes ----
 
     void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& background) override {
-        if (shown_) {
+        if (shown_ || pastPaintBudget()) {
             return;
         }
         auto* cr = reinterpret_cast<cairo_t*>(hdc);
@@ -594,7 +674,7 @@ class PageRendering::Container final : public litehtml::document_container {
 
     void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
                       const litehtml::position& draw_pos, bool) override {
-        if (shown_) {
+        if (shown_ || pastPaintBudget()) {
             return;
         }
         auto* cr = reinterpret_cast<cairo_t*>(hdc);
@@ -717,21 +797,27 @@ class PageRendering::Container final : public litehtml::document_container {
     litehtml::position viewport_;
     std::vector<std::pair<litehtml::position, litehtml::border_radiuses>> clips_;
     std::unordered_map<std::string, std::shared_ptr<UIImage>> images_;
+    std::uint64_t picturePixels_ = 0;
+    std::shared_ptr<const std::atomic<bool>> stop_;
+    double layoutEnd_ = 0;
+    std::chrono::steady_clock::time_point paintEnd_;
     int unknownGlyphs_ = 0;
     std::string* shown_ = nullptr;
     std::optional<double> lastTextTop_;
     double lastTextHeight_ = 0;
 };
 
-// The threads pages are laid out on. Those still running when the process ends are waited for: they read
-// the layout library's tables, which end with the process's statics (made before this, so ended after).
+// The threads pages are laid out on. Those still running when the process ends are stopped and waited
+// for: they read the layout library's tables, which end with the process's statics (made before this, so
+// ended after). A stopped layout ends at its next call into the container, and the bounds of its page
+// keep what lies between those calls short.
 class LayoutThreads {
   public:
     static LayoutThreads& shared() {
         static LayoutThreads threads;
         return threads;
     }
-    void start(std::function<void()> work) {
+    void start(std::function<void()> work, std::shared_ptr<std::atomic<bool>> stop) {
         std::lock_guard<std::mutex> lock(mutex_);
         std::erase_if(running_, [](Running& each) {
             if (!each.ended->load()) {
@@ -745,9 +831,12 @@ class LayoutThreads {
                                 work();
                                 ended->store(true);
                             }),
-                            ended});
+                            ended, std::move(stop)});
     }
     ~LayoutThreads() {
+        for (Running& each : running_) {
+            each.stop->store(true);
+        }
         for (Running& each : running_) {
             each.thread.join();
         }
@@ -757,32 +846,47 @@ class LayoutThreads {
     struct Running {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> ended;
+        std::shared_ptr<std::atomic<bool>> stop;
     };
     std::mutex mutex_;
     std::vector<Running> running_;
 };
 
 // One layout of the page to one width, made on a thread of its own. The thread owns the container until
-// `finished`; from then on only the main thread reads it.
+// `finished`; from then on only the main thread reads it (null when the layout gave up).
 struct PageRendering::Layout {
     int width = 0;
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
     // A picture or reading gave up waiting: the view hears when the layout is there.
     bool waitedFor = false;
     std::unique_ptr<Container> container;
+
+    void waitUntilFinished() {
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [this] { return finished; });
+    }
 };
 
 PageRendering::PageRendering() = default;
 
-PageRendering::~PageRendering() = default;
+PageRendering::~PageRendering() {
+    stopLayout();
+}
+
+void PageRendering::stopLayout() {
+    if (layout_) {
+        layout_->stop->store(true);
+        stopped_ = std::move(layout_);
+    }
+}
 
 void PageRendering::setPage(std::string html, std::string base) {
     html_ = std::move(html);
     base_ = std::move(base);
-    // A layout still running for the page before is left to end on its own, unheard.
-    layout_.reset();
+    stopLayout();
     ++generation_;
 }
 
@@ -798,27 +902,41 @@ std::uint64_t PageRendering::generation() const {
 PageRendering::Container* PageRendering::laidOut(double width, double height) {
     int points = static_cast<int>(std::clamp(width, 0.0, kMostExtent));
     if (!layout_ || layout_->width != points) {
+        stopLayout();
         layout_ = std::make_shared<Layout>();
         layout_->width = points;
         // The container is made on the layout's thread: its text context then uses that thread's fonts,
-        // which the main thread's drawing never touches at the same time.
+        // which the main thread's drawing never touches at the same time. It starts once the layout
+        // before it, stopped, has ended.
         LayoutThreads::shared().start(
-            [layout = layout_, html = html_, base = base_, width, height, late = whenLaidOutLate] {
+            [layout = layout_, before = std::move(stopped_), html = html_, base = base_, width, height,
+             late = whenLaidOutLate]() mutable {
+                if (before) {
+                    before->waitUntilFinished();
+                    before.reset();
+                }
                 auto container = std::make_unique<Container>();
-                container->setPage(html, base);
-                container->laidOut(width, height);
+                container->setBudget(layout->stop, kLayoutBudget * kBuildSlowness);
+                try {
+                    container->setPage(html, base);
+                    container->laidOut(width, height);
+                    container->setBudget(nullptr, 0);
+                } catch (const LayoutGaveUp&) {
+                    container.reset();
+                }
                 bool heard = false;
                 {
                     std::lock_guard<std::mutex> lock(layout->mutex);
                     layout->container = std::move(container);
                     layout->finished = true;
-                    heard = layout->waitedFor;
+                    heard = layout->waitedFor && !layout->stop->load();
                 }
                 layout->done.notify_all();
                 if (heard && late) {
                     RunLoop::main().post(late);
                 }
-            });
+            },
+            layout_->stop);
     }
     std::unique_lock<std::mutex> lock(layout_->mutex);
     auto deadline = std::chrono::steady_clock::now() +

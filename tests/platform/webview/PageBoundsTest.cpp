@@ -1,6 +1,7 @@
 // A page is bounded before it is laid out: spans capped as browsers cap them, the page cut before a tag
-// past the bounds of nesting, attributes or table cells, long words broken, and style sheets cut where
-// their nesting or their rules' cost on this page passes the bound; ordinary pages come through whole.
+// or text past the bounds of elements, text runs, nesting, attributes or table cells as the parser reads
+// them, long words broken, and style sheets cut where their nesting or their rules' cost on this page
+// passes the bound; ordinary pages come through whole.
 #include "platform/webview/PageBounds.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,8 @@ TEST(PageBounds, BoundsEachCostAndKeepsOrdinaryPagesWhole) {
         "}</script></body></html>";
     const std::string row = "<tr><td colspan=1000>a";
     const std::string divs = repeated("<div>", 250) + "深";
+    const std::string chain = repeated("div ", 40) + "{color:red}";
+    const std::string thirty = repeated("<div>", 30) + "x";
     const std::vector<Case> cases{
         {"an ordinary page", ordinary, ordinary},
         {"spans past the browsers' caps", "<table><tr><td colspan=1000000000 rowspan=\"99999999\">a</table>",
@@ -71,8 +74,25 @@ TEST(PageBounds, BoundsEachCostAndKeepsOrdinaryPagesWhole) {
         {"the same selector on a shallow page",
          "<style>a{color:red}.x div div div{color:blue}</style><div><div><div><div>深",
          "<style>a{color:red}.x div div div{color:blue}</style><div><div><div><div>深"},
-        {"nesting past the bound", repeated("<div>", 300), repeated("<div>", 256)},
-        {"elements past the bound", repeated("<p>a", 60000), repeated("<p>a", PageBounds::kMostElements)},
+        // The parser puts a page inside the html and body elements it adds, and a head before it.
+        {"nesting past the bound", repeated("<div>", 300), repeated("<div>", 254)},
+        {"elements past the bound", repeated("<p>a", 60000), repeated("<p>a", PageBounds::kMostElements - 3)},
+        {"\"/>\", which the parser honours in drawings only", repeated("<div/>", 300),
+         repeated("<div/>", 254)},
+        {"a tag whose name ends at '=': an element, not a style sheet hiding the elements after it",
+         "<style>" + chain + "</style><style=\"x>" + thirty, "<style></style><style=\"x>" + thirty},
+        {"such a tag before a style sheet, which is bounded as one",
+         "<style=\"x><style>" + chain + "</style>" + thirty, "<style=\"x><style></style>" + thirty},
+        {"a comment the tokenizer ends at once", "<!--><style>" + chain + "</style>" + thirty,
+         "<!--><style></style>" + thirty},
+        {"a style sheet the parser reads whole where this reading sees a drawing's, ended by a tag",
+         "<svg><foreignObject><style>/*<b>*/" + chain + "</style></foreignObject></svg>" + thirty, ""},
+        {"inside a list of choices, a style sheet's tag is left out and the elements after it count",
+         "<style>" + chain + "</style><select><style></select>" + thirty,
+         "<style></style><select><style></select>" + thirty},
+        {"words and spaces past the bound of text runs", repeated("a ", 150000), repeated("a ", 100000)},
+        {"new lines under pre past that bound", "<pre>" + std::string(300000, '\n'),
+         "<pre>" + std::string(200000, '\n')},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PageBounds::page(c.page, 256), c.bounded) << c.what;
@@ -87,4 +107,40 @@ TEST(PageBounds, RulesPastTheBudgetAreLeftOut) {
     EXPECT_GT(kept, 100u);
     EXPECT_LT(kept, 10000u);
     EXPECT_EQ(bounded.substr(bounded.find("</style>")), "</style>" + repeated("<p>a", 100));
+}
+
+TEST(PageBounds, TextRunsAreLitehtmlsWordsAndSpaces) {
+    const std::vector<std::pair<const char*, size_t>> cases{
+        {"", 0}, {"word", 1}, {"a  b", 4}, {"\n\n\n", 3}, {"中文字", 3}, {"ab中cd ", 4}, {"é à", 3}};
+    for (const auto& [text, runs] : cases) {
+        EXPECT_EQ(PageBounds::textRuns(text), runs) << text;
+    }
+}
+
+TEST(PageBounds, CutsWhereTheParsersElementsPassTheBounds) {
+    struct Case {
+        const char* what;
+        std::string page;
+        // Bytes of the page that stay at least.
+        size_t kept;
+    };
+    const std::string group = repeated("<span>ab ", 250) + repeated("</span>", 250);
+    std::string copied = "<p>";
+    for (int i = 0; i < 200; ++i) {
+        copied += "<b class=c" + std::to_string(i) + ">";
+    }
+    copied += "</p>";
+    const std::vector<Case> cases{
+        // Every text run looks its styles up through the 250 elements around it.
+        {"words inside 250 open elements, 190 times", "<p>" + repeated(group, 190), 10 * group.size()},
+        // The parser opens the 200 formatting elements again inside every paragraph.
+        {"formatting elements the parser copies into every paragraph", copied + repeated("<p>x</p>", 1000),
+         copied.size() + 20 * 8},
+    };
+    for (const Case& c : cases) {
+        std::string bounded = PageBounds::page(c.page, 256);
+        EXPECT_LT(bounded.size(), c.page.size()) << c.what;
+        EXPECT_GE(bounded.size(), c.kept) << c.what;
+        EXPECT_EQ(c.page.substr(0, bounded.size()), bounded) << c.what;
+    }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -49,6 +51,43 @@ std::pair<double, double> rowsOf(const UIImage& image, Colour colour) {
 const RGBA& pixelAt(const UIImage& image, double x, double y) {
     int px = static_cast<int>(x * image.scale()), py = static_cast<int>(y * image.scale());
     return image.pixels()[static_cast<size_t>(py) * image.pixelWidth() + px];
+}
+
+std::string copies(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
+// A picture of `side` x `side` pixels of one colour, as a data address of its PNG bytes.
+std::string pictureAddress(int side, Colour colour) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::string png;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(surface);
+    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string address = "data:image/png;base64,";
+    for (size_t at = 0; at < png.size(); at += 3) {
+        unsigned bits = static_cast<unsigned char>(png[at]) << 16;
+        bits |= at + 1 < png.size() ? static_cast<unsigned char>(png[at + 1]) << 8 : 0;
+        bits |= at + 2 < png.size() ? static_cast<unsigned char>(png[at + 2]) : 0;
+        for (size_t digit = 0; digit < 4; ++digit) {
+            address += at + digit <= png.size() ? kDigits[(bits >> (18 - 6 * digit)) & 63] : '=';
+        }
+    }
+    return address;
 }
 
 class PageWebViewDrawingTest : public ::testing::Test {
@@ -216,6 +255,83 @@ TEST_F(PageWebViewDrawingTest, PagesThatWouldTakeMinutesOrGigabytesShowInAMoment
             [&] { return view->shownPageText().find(page.shows) != std::string::npos; }, 60));
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
     }
+}
+
+TEST_F(PageWebViewDrawingTest, PagesOfWhatTheParserMakesManyOfShowInAMoment) {
+    const std::string chain = copies("div ", 40) + "{color:red}";
+    const std::string group = copies("<span>ab ", 250) + copies("</span>", 250);
+    std::string copied = "<p>";
+    for (int i = 0; i < 200; ++i) {
+        copied += "<b class=c" + std::to_string(i) + ">";
+    }
+    copied += "</p>";
+    struct Page {
+        std::string html;
+        const char* shows;
+    };
+    const std::vector<Page> pages{
+        {"<style>" + chain + "</style><style=\"x>" + copies("<div>", 30) + "深", "深"},
+        {"<p>段</p><pre>" + std::string(3 << 20, '\n'), "段"},
+        {"<p>段" + copies(" a", 1 << 20), "段"},
+        {"<p>段" + copies(group, 190), "段"},
+        {copies("<span>", 20) + "段" + copies(" ab", 100000), "段"},
+        {"<p>段" + copied + copies("<p>x</p>", 20000), "段"},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.html.substr(0, 60));
+        show(page.html);
+        auto began = std::chrono::steady_clock::now();
+        drawViewHierarchy(*view);
+        // Each took seconds to minutes, or gigabytes; bounded, a moment, with room for a loaded machine.
+        EXPECT_TRUE(RunLoop::main().runUntil(
+            [&] { return view->shownPageText().find(page.shows) != std::string::npos; }, 60));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    }
+}
+
+TEST_F(PageWebViewDrawingTest, APageOfFiftyThousandElementsShowsWholeAndOneMoreIsCut) {
+    // The parser adds the html, head and body elements: 49,996 paragraphs and the last one, placed at the
+    // top where the view shows it, make 50,000.
+    for (auto [paragraphs, shown] : {std::pair{49996, true}, std::pair{49997, false}}) {
+        SCOPED_TRACE(paragraphs);
+        show(copies("<p>段", paragraphs) + "<p style=\"position:absolute;top:0\">末</p>");
+        drawViewHierarchy(*view);
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return view->shownPageText().find("段") != std::string::npos; }, 120));
+        EXPECT_EQ(view->shownPageText().find("末") != std::string::npos, shown);
+    }
+}
+
+TEST_F(PageWebViewDrawingTest, APageDecodesPicturesUpToItsBoundOfPixelsAndShowsTheRestEmpty) {
+    // Three pictures fit within the page's bound at 2048 pixels a side; at 4096 the third does not.
+    for (auto [side, third] : {std::pair{2048, Colour{0, 0, 255}}, std::pair{4096, Colour{255, 255, 255}}}) {
+        SCOPED_TRACE(side);
+        std::string page = "<body style=\"margin:0\">";
+        for (Colour colour : {Colour{255, 0, 0}, Colour{0, 255, 0}, Colour{0, 0, 255}}) {
+            page += "<img width=\"40\" height=\"40\" src=\"" + pictureAddress(side, colour) + "\">";
+        }
+        show(page + "</body>");
+        std::shared_ptr<UIImage> picture;
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] {
+                picture = drawViewHierarchy(*view).image;
+                return near(pixelAt(*picture, 20, 20), {255, 0, 0}, 0);
+            },
+            60));
+        EXPECT_TRUE(near(pixelAt(*picture, 60, 20), {0, 255, 0}, 0));
+        EXPECT_TRUE(near(pixelAt(*picture, 100, 20), third, 0));
+    }
+}
+
+TEST_F(PageWebViewDrawingTest, APageShownWhileTheOneBeforeIsLaidOutShowsInItsPlace) {
+    // Seconds of layout, stopped once the next page is there (or ended before it, on a fast machine).
+    show(copies("<p>段", 40000));
+    drawViewHierarchy(*view);
+    show("<p>第二页</p>");
+    drawViewHierarchy(*view);
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return view->shownPageText().find("第二页") != std::string::npos; }, 60));
+    EXPECT_EQ(view->shownPageText().find("段"), std::string::npos);
 }
 
 TEST_F(PageWebViewDrawingTest, APageLaidOutPastTheDeadlineShowsOnceItIsLaidOut) {
