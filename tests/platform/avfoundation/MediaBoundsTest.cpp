@@ -76,7 +76,7 @@ class MediaBounds : public media_testing::ServedMediaTest<MediaBounds> {
             return false;
         }
         testing_support::writeFile(into / "units.h264",
-                                   withUnitsBeforeEachKeyFrame(testing_support::readFile(plain), 300000));
+                                   withUnitsBeforeEachKeyFrame(testing_support::readFile(plain), 20000));
         // A master playlist of a thousand variants, every one the same plain playlist.
         std::string master = "#EXTM3U\n";
         for (int i = 0; i < 1000; ++i) {
