@@ -25,6 +25,8 @@ class MediaInput {
     static constexpr double kProbeSeconds = 3;
     // Every byte read while inspecting, the last packet's rest and the playlist included.
     static constexpr std::int64_t kProbeReadBytes = 16 << 20;
+    // Each costs the inspection about 4 KiB (libavcodec's split of a packet into units); a 1080p60 MPEG-2
+    // stream of a slice a row has at most some 12,600 in the three seconds inspected.
     static constexpr int kProbeStartCodes = 16384;
     // Connections opened while inspecting: HLS opens every variant a master playlist names, each with a
     // demuxer of its own, so a playlist of a thousand variants would cost gigabytes and half a minute.

@@ -75,6 +75,7 @@ class MediaBounds : public media_testing::ServedMediaTest<MediaBounds> {
                                         plain + "'") != 0) {
             return false;
         }
+        // 20,000 a key frame: the look's three seconds hold more start codes than it inspects.
         testing_support::writeFile(into / "units.h264",
                                    withUnitsBeforeEachKeyFrame(testing_support::readFile(plain), 20000));
         // A master playlist of a thousand variants, every one the same plain playlist.
