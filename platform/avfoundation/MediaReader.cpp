@@ -10,53 +10,11 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/error.h>
-#include <libavutil/log.h>
 }
 
-#include "platform/avfoundation/VideoFrameDecoder.h"
-
-// Every byte the demuxer reads passes through contexts opened here (the playlist and each segment of
-// HLS), so their counters add up to what was transferred.
-struct MediaReader::Context {
-    std::vector<AVIOContext*> open;
-    std::int64_t closedBytes = 0;
-
-    std::int64_t bytes() const {
-        std::int64_t total = closedBytes;
-        for (const AVIOContext* io : open) {
-            total += io->bytes_read;
-        }
-        return total;
-    }
-};
+#include "platform/avfoundation/MediaInput.h"
 
 namespace {
-
-// Network reads that see no data for this long fail instead of waiting for ever.
-constexpr const char* kReadTimeoutMicroseconds = "30000000";
-
-int mediaReaderInterrupted(void* opaque) {
-    return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0;
-}
-
-int mediaReaderOpenIO(AVFormatContext* format, AVIOContext** io, const char* url, int flags,
-                      AVDictionary** options) {
-    int result = avio_open2(io, url, flags, &format->interrupt_callback, options);
-    if (result >= 0) {
-        static_cast<MediaReader::Context*>(format->opaque)->open.push_back(*io);
-    }
-    return result;
-}
-
-int mediaReaderCloseIO(AVFormatContext* format, AVIOContext* io) {
-    auto* context = static_cast<MediaReader::Context*>(format->opaque);
-    auto found = std::find(context->open.begin(), context->open.end(), io);
-    if (found != context->open.end()) {
-        context->closedBytes += io->bytes_read;
-        context->open.erase(found);
-    }
-    return avio_close(io);
-}
 
 std::string mediaReaderErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -64,91 +22,17 @@ std::string mediaReaderErrorText(int code) {
     return text;
 }
 
-// An opened and inspected input with its byte counters; closed with the object.
-class MediaInput {
-  public:
-    MediaInput(MediaReader::Context& context, const std::atomic<bool>* cancelled) {
-        // Failures reach the players as states; the library's own chatter would only clutter the log.
-        static std::once_flag quiet;
-        std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
-        format_ = avformat_alloc_context();
-        if (cancelled) {
-            format_->interrupt_callback.callback = mediaReaderInterrupted;
-            format_->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(cancelled);
-        }
-        format_->opaque = &context;
-        format_->io_open = mediaReaderOpenIO;
-        format_->io_close2 = mediaReaderCloseIO;
-        context_ = &context;
+// The stream the players follow: the video, else the sound, else the first; -1 for none.
+int followedStream(AVFormatContext* format) {
+    int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream < 0) {
+        stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     }
-    ~MediaInput() {
-        if (opened_) {
-            avformat_close_input(&format_);
-        } else {
-            avformat_free_context(format_);
-        }
-        context_->open.clear();
+    if (stream < 0 && format->nb_streams > 0) {
+        stream = 0;
     }
-    MediaInput(const MediaInput&) = delete;
-    MediaInput& operator=(const MediaInput&) = delete;
-
-    // Empty on success, else the reason.
-    std::string open(const std::string& url) {
-        AVDictionary* options = nullptr;
-        av_dict_set(&options, "rw_timeout", kReadTimeoutMicroseconds, 0);
-        int result = avformat_open_input(&format_, url.c_str(), nullptr, &options);
-        av_dict_free(&options);
-        if (result < 0) {
-            // A failed open frees the context itself.
-            format_ = nullptr;
-            context_->open.clear();
-            return mediaReaderErrorText(result);
-        }
-        opened_ = true;
-        // The probe decodes a few pictures of each stream: their size is held to what a picture is ever
-        // decoded at, or a header claiming a huge one would cost the player its memory here.
-        std::vector<AVDictionary*> probing(format_->nb_streams, nullptr);
-        for (AVDictionary*& each : probing) {
-            av_dict_set_int(&each, "max_pixels", VideoFrameDecoder::kMostPixels, 0);
-        }
-        result = avformat_find_stream_info(format_, probing.empty() ? nullptr : probing.data());
-        for (AVDictionary*& each : probing) {
-            av_dict_free(&each);
-        }
-        if (result < 0) {
-            return mediaReaderErrorText(result);
-        }
-        stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (stream_ < 0) {
-            stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        }
-        if (stream_ < 0 && format_->nb_streams > 0) {
-            stream_ = 0;
-        }
-        return {};
-    }
-
-    AVFormatContext* format() const { return format_; }
-    int stream() const { return stream_; }
-    bool playable() const { return stream_ >= 0; }
-    double start() const {
-        return format_->start_time == AV_NOPTS_VALUE
-                   ? 0.0
-                   : static_cast<double>(format_->start_time) / AV_TIME_BASE;
-    }
-    double duration() const {
-        if (format_->duration == AV_NOPTS_VALUE || format_->duration <= 0) {
-            return std::numeric_limits<double>::quiet_NaN();
-        }
-        return static_cast<double>(format_->duration) / AV_TIME_BASE;
-    }
-
-  private:
-    AVFormatContext* format_ = nullptr;
-    MediaReader::Context* context_ = nullptr;
-    bool opened_ = false;
-    int stream_ = -1;
-};
+    return stream;
+}
 
 // Where a seek put the demuxer: the playback position, the span of media read while finding it, and
 // how reading ended if it did.
@@ -298,15 +182,14 @@ class MediaSeeker {
 
 MediaReader::Probe MediaReader::probe(const std::string& url, const std::atomic<bool>* cancelled) {
     Probe probe;
-    Context context;
-    MediaInput input(context, cancelled);
+    MediaInput input([cancelled] { return cancelled && cancelled->load(); });
     std::string failure = input.open(url);
     if (!failure.empty()) {
         probe.failure = failure;
         return probe;
     }
     probe.opened = true;
-    probe.playable = input.playable();
+    probe.playable = followedStream(input.format()) >= 0;
     probe.duration = input.duration();
     return probe;
 }
@@ -360,12 +243,12 @@ void MediaReader::waitForWork(std::unique_lock<std::mutex>& lock) {
 }
 
 void MediaReader::run() {
-    Context context;
-    MediaInput input(context, &cancelled_);
+    MediaInput input([this] { return cancelled_.load(); });
     std::string failure = input.open(url_);
+    const int stream = failure.empty() ? followedStream(input.format()) : -1;
     {
         std::lock_guard lock(mutex_);
-        if (!failure.empty() || !input.playable()) {
+        if (!failure.empty() || stream < 0) {
             state_.failed = true;
             state_.failure = failure.empty() ? "no stream to play" : failure;
         } else {
@@ -374,12 +257,12 @@ void MediaReader::run() {
         }
     }
     changed_();
-    if (!failure.empty() || !input.playable()) {
+    if (!failure.empty() || stream < 0) {
         return;
     }
 
     AVFormatContext* format = input.format();
-    const AVRational timeBase = format->streams[input.stream()]->time_base;
+    const AVRational timeBase = format->streams[stream]->time_base;
     const double start = input.start();
     AVPacket* packet = av_packet_alloc();
     while (true) {
@@ -397,12 +280,12 @@ void MediaReader::run() {
             double duration = state_.duration;
             lock.unlock();
             MediaLanding landing =
-                MediaSeeker(format, input.stream(), start, duration, packet).land(target, before, after);
+                MediaSeeker(format, stream, start, duration, packet).land(target, before, after);
             lock.lock();
             if (cancelled_) {
                 break;
             }
-            state_.bytesTransferred = context.bytes();
+            state_.bytesTransferred = input.bytes();
             state_.endOfStream = landing.endOfStream;
             state_.failed = landing.error != 0;
             state_.failure = landing.error != 0 ? mediaReaderErrorText(landing.error) : std::string();
@@ -421,7 +304,7 @@ void MediaReader::run() {
         if (cancelled_) {
             break;
         }
-        state_.bytesTransferred = context.bytes();
+        state_.bytesTransferred = input.bytes();
         if (result < 0) {
             if (result == AVERROR_EOF || (format->pb && avio_feof(format->pb))) {
                 state_.endOfStream = true;
@@ -433,7 +316,7 @@ void MediaReader::run() {
                 state_.failure = mediaReaderErrorText(result);
             }
         } else {
-            if (packet->stream_index == input.stream()) {
+            if (packet->stream_index == stream) {
                 std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
                 if (stamp != AV_NOPTS_VALUE) {
                     double at = std::max(0.0, stamp * av_q2d(timeBase) - start);

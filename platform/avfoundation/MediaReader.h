@@ -40,7 +40,8 @@ class MediaReader {
         double duration = 0;
         std::string failure;
     };
-    // Opens, reads the stream information and closes; blocks the calling thread. `cancelled` is polled.
+    // Opens, reads the stream information (within MediaInput's bounds) and closes; blocks the calling
+    // thread. `cancelled` is polled.
     static Probe probe(const std::string& url, const std::atomic<bool>* cancelled = nullptr);
 
     // `changed` runs on the reader's thread after every change of the state; it must not call back in.
@@ -58,9 +59,6 @@ class MediaReader {
 
     // How far ahead of the playhead the reader fetches before it waits.
     static constexpr double kReadAhead = 60;
-
-    // The byte counters of the open input (defined with the reader).
-    struct Context;
 
   private:
     void run();

@@ -1,10 +1,11 @@
 #include "platform/avfoundation/VideoFrameDecoder.h"
 
+#include "platform/avfoundation/MediaInput.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 extern "C" {
@@ -12,7 +13,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
-#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -30,10 +30,6 @@ std::string videoErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
-}
-
-int videoInterrupted(void* opaque) {
-    return Clock::now() > *static_cast<const Clock::time_point*>(opaque) ? 1 : 0;
 }
 
 // Microseconds of a stamp at most: about 290,000 years, where a double of the time still converts.
@@ -59,8 +55,8 @@ struct VideoFrameDecoder::State {
     std::string url;
     // Interrupts the demuxer's reads once passed.
     Clock::time_point deadline;
-    bool opened = false;
     bool broken = false;
+    std::unique_ptr<MediaInput> input;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     int stream = -1;
@@ -89,51 +85,24 @@ struct VideoFrameDecoder::State {
         av_frame_free(&ahead);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
-        if (opened) {
-            avformat_close_input(&format);
-        } else {
-            avformat_free_context(format);
-        }
     }
 
     bool expired() const { return Clock::now() > deadline; }
 
     // Empty on success, else the reason.
     std::string open() {
-        // Failures reach the drawing as missing pictures; the library's own chatter would only clutter the
-        // log.
-        static std::once_flag quiet;
-        std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
-        format = avformat_alloc_context();
         packet = av_packet_alloc();
         current = av_frame_alloc();
         ahead = av_frame_alloc();
         scaled = av_frame_alloc();
-        if (!format || !packet || !current || !ahead || !scaled) {
+        if (!packet || !current || !ahead || !scaled) {
             return "out of memory";
         }
-        format->interrupt_callback.callback = videoInterrupted;
-        format->interrupt_callback.opaque = &deadline;
-        int result = avformat_open_input(&format, url.c_str(), nullptr, nullptr);
-        if (result < 0) {
-            // A failed open frees the context itself.
-            format = nullptr;
-            return videoErrorText(result);
+        input = std::make_unique<MediaInput>([this] { return expired(); });
+        if (std::string failure = input->open(url); !failure.empty()) {
+            return failure;
         }
-        opened = true;
-        // The probe decodes a few pictures of every stream with decoders of its own: they are held to the
-        // same size, or a header claiming a huge picture would cost its memory and its seconds there.
-        std::vector<AVDictionary*> probing(format->nb_streams, nullptr);
-        for (AVDictionary*& options : probing) {
-            av_dict_set_int(&options, "max_pixels", kMostPixels, 0);
-        }
-        result = avformat_find_stream_info(format, probing.empty() ? nullptr : probing.data());
-        for (AVDictionary*& options : probing) {
-            av_dict_free(&options);
-        }
-        if (result < 0) {
-            return videoErrorText(result);
-        }
+        format = input->format();
         if (expired()) {
             return "no picture within the time allowed";
         }
@@ -153,13 +122,12 @@ struct VideoFrameDecoder::State {
             }
         }
         timeBase = video->time_base;
-        start = format->start_time == AV_NOPTS_VALUE ? 0.0
-                                                     : static_cast<double>(format->start_time) / AV_TIME_BASE;
+        start = input->start();
         codec = avcodec_alloc_context3(decoder);
         if (!codec) {
             return "out of memory";
         }
-        result = avcodec_parameters_to_context(codec, video->codecpar);
+        int result = avcodec_parameters_to_context(codec, video->codecpar);
         if (result < 0) {
             return videoErrorText(result);
         }
@@ -250,8 +218,10 @@ struct VideoFrameDecoder::State {
                 }
                 return videoErrorText(result);
             }
-            if (packet->stream_index == stream) {
-                // A damaged packet is skipped, as a player shows what it can of damaged media.
+            // A damaged packet is skipped, as a player shows what it can of damaged media; so is one that
+            // would cost the decoder more than any picture needs.
+            if (packet->stream_index == stream &&
+                mediaPacketWithinBounds(*format->streams[stream]->codecpar, *packet)) {
                 avcodec_send_packet(codec, packet);
             }
             av_packet_unref(packet);

@@ -2,7 +2,8 @@
 // Decodes the video of one media address only when a picture of it is asked for: the picture shown at a
 // time, found from the key frame before it and kept with the one decoded after it, so that a later time
 // decodes on from there instead of from the key frame again; scaled with libswscale under a video gravity.
-// Every request is bounded in time. Used on one thread (the main one, where pictures are drawn).
+// Every request is bounded in time; the media is opened through MediaInput, and the decoder is given no
+// packet past mediaPacketWithinBounds. Used on one thread (the main one, where pictures are drawn).
 
 #include <cstdint>
 #include <memory>

@@ -276,11 +276,10 @@ std::shared_ptr<UIImage> UIImage::imageWithData(const std::string& data, double 
     if (!isDecodableSize(size->first, size->second)) {
         return nullptr;
     }
-    // Pictures whose pixels can be read keep them, so that views draw what they show.
-    if (auto decoded = decodeImageData(data, scale)) {
-        return decoded;
-    }
-    return std::make_shared<UIImage>(CGSizeMake(size->first / scale, size->second / scale), scale);
+    // Only pixels make a picture: bytes whose header reads but whose pixels do not (a file cut after its
+    // header, a JPEG past the bound of its scans) are no picture, so callers show their placeholder
+    // instead of an empty area of the header's size.
+    return decodeImageData(data, scale);
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {

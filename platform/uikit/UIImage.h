@@ -54,7 +54,8 @@ class UIImage {
     // An image of no size that keeps the name of the asset asked for: what stands in for a missing asset,
     // so that a drawing of it still says which picture it is.
     static std::shared_ptr<UIImage> emptyImageNamed(const std::string& name);
-    // A picture from PNG, GIF or JPEG bytes at `scale` (its header gives the size); null for anything else.
+    // A picture from PNG, GIF or JPEG bytes at `scale`, with its pixels; null for anything else, and for
+    // bytes whose pixels cannot be read within the decoding's bounds.
     static std::shared_ptr<UIImage> imageWithData(const std::string& data, double scale = 1);
     // A picture file; its scale comes from an "@2x"/"@3x" suffix of the file name. Null when unreadable.
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);

@@ -102,5 +102,5 @@ void ImageTestServer::openGate() {
 }
 
 std::string ImageTestServer::pngBytes(int width, int height) {
-    return testing_support::pngHeader(width, height);
+    return testing_support::pngPicture(width, height);
 }

@@ -1,6 +1,7 @@
-// The video of a playing item as its pictures are decoded, from media bytes as a server sends them: a
-// picture asked for costs about its budget at most (the replay's bound per input holds it to that), and
-// one that comes lies within its area and holds its size's pixels.
+// The video of a playing item as the player inspects it and its pictures are decoded, from media bytes as a
+// server sends them: the inspection and a picture asked for each cost about their budget at most (the
+// replay's bounds per input hold them to that), both end before the input's run does, and a picture that
+// comes lies within its area and holds its size's pixels.
 // Input: one option byte (the time asked for, in tenths of a second; 255 asks for a time far past any
 // media, as a stored position may), then the media's bytes, read as a file.
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/avfoundation/MediaReader.h"
 #include "platform/avfoundation/VideoFrameDecoder.h"
 #include "tests/fuzz/FuzzInput.h"
 
@@ -49,6 +51,9 @@ PALVUE_FUZZ_TARGET(video_decoder) {
         std::string_view media = input.rest();
         out.write(media.data(), static_cast<std::streamsize>(media.size()));
     }
+    // The player's look at the address before it plays it.
+    MediaReader::Probe probe = MediaReader::probe(path);
+    fuzz::require(probe.opened || !probe.failure.empty(), "an address that does not open says why");
     VideoFrameDecoder decoder(path);
     checkPicture(decoder, seconds);
     // On from there, as a playing item asks next.

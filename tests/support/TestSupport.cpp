@@ -3,6 +3,9 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -148,16 +151,35 @@ std::string readFile(const fs::path& path) {
     return ss.str();
 }
 
-std::string pngHeader(int width, int height) {
-    std::string data("\x89PNG\r\n\x1a\n", 8);
-    data += std::string("\0\0\0\x0d", 4) + "IHDR";
-    for (int value : {width, height}) {
+std::string pngPicture(int width, int height) {
+    auto bigEndian = [](std::string& out, std::uint32_t value) {
         for (int shift : {24, 16, 8, 0}) {
-            data.push_back(static_cast<char>((value >> shift) & 0xFF));
+            out.push_back(static_cast<char>((value >> shift) & 0xFF));
         }
-    }
-    data += std::string("\x08\x06\0\0\0", 5);
-    return data;
+    };
+    auto chunk = [&](const char* type, const std::string& body) {
+        std::string typed = type + body;
+        std::string out;
+        bigEndian(out, static_cast<std::uint32_t>(body.size()));
+        out += typed;
+        bigEndian(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                                        static_cast<uInt>(typed.size()))));
+        return out;
+    };
+    std::string header;
+    bigEndian(header, static_cast<std::uint32_t>(width));
+    bigEndian(header, static_cast<std::uint32_t>(height));
+    header += std::string("\x08\x06\0\0\0", 5);
+    // Rows of transparent pixels, each after its filter byte.
+    std::string rows(
+        static_cast<size_t>(std::max(height, 0)) * (1 + 4 * static_cast<size_t>(std::max(width, 0))), '\0');
+    uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+             reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size()));
+    packed.resize(packedSize);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+           chunk("IEND", "");
 }
 
 void writeFile(const fs::path& path, const std::string& data) {

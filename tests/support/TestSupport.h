@@ -48,8 +48,8 @@ std::map<int, std::vector<double>> probePacketTimes(const std::string& ffprobe, 
                                                     const std::string& url, std::string* out = nullptr);
 
 std::string readFile(const std::filesystem::path& path);
-// A PNG signature and IHDR chunk of that size: enough for code that reads a picture's size.
-std::string pngHeader(int width, int height);
+// A PNG of that size, every pixel transparent.
+std::string pngPicture(int width, int height);
 void writeFile(const std::filesystem::path& path, const std::string& data);
 
 }  // namespace testing_support

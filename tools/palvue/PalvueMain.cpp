@@ -16,6 +16,7 @@
 #include "App/AppDelegate.h"
 #include "App/GlobalSingleton.h"
 #include "Scenes/ScenesRegistration.h"
+#include "platform/avfoundation/MediaInput.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
         runner.setPictures(pictures.get());
     }
     bool ok = runner.run(*in);
+    // The app waits for no media: a look at an address or a read still under way stops now.
+    MediaInput::stopAll();
     // Requests still on the wire (the report a closing page sends, say) end now and their completions run:
     // a reply due after the process could otherwise leave them holding what they kept for it.
     HTTPTransport::shared().endAll(30);

@@ -480,6 +480,10 @@ void OvPlayer::setPlayerItem(AVPlayerItemPtr item) {
     assign("playerItem", playerItem_, std::move(item));
 }
 void OvPlayer::setAsset(AVURLAssetPtr asset) {
+    // The look at an address nobody plays any more stops instead of reading on for its whole budget.
+    if (asset_ && asset_ != asset) {
+        asset_->cancelLoading();
+    }
     assign("asset", asset_, std::move(asset));
 }
 void OvPlayer::setVolume(float volume) {

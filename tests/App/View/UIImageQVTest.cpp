@@ -41,9 +41,9 @@ TEST(ImageWithName, ScaleSuffixFollowsTheScreensShorterSide) {
 TEST(ImageWithName, ReadsFilesThenNamedImagesAndNeverGivesNone) {
     testing_support::TempHome home;
     auto dir = home.path() / "Resources";
-    testing_support::writeFile(dir / "icon@2x.png", testing_support::pngHeader(40, 20));
-    testing_support::writeFile(dir / "icon@3x.png", testing_support::pngHeader(90, 45));
-    testing_support::writeFile(dir / "plain.png", testing_support::pngHeader(10, 12));
+    testing_support::writeFile(dir / "icon@2x.png", testing_support::pngPicture(40, 20));
+    testing_support::writeFile(dir / "icon@3x.png", testing_support::pngPicture(90, 45));
+    testing_support::writeFile(dir / "plain.png", testing_support::pngPicture(10, 12));
     testing_support::writeFile(dir / "ImageManifest.json", R"({"catalogued": [30, 10]})");
     Bundle::setMainBundle(std::make_shared<Bundle>(dir.string()));
 

@@ -60,9 +60,9 @@ TEST(CommentHeader, TellsHowLongAgoTheCommentWasMade) {
 TEST(CommentHeader, ShowsTheAuthorsRoundPictureOnceItArrives) {
     auto folder = std::filesystem::path(Bundle::mainBundle()->resourcePath());
     auto waiting = folder / (std::string(QVCommentHeaderView::kLoadingHeadImage) + ".png");
-    testing_support::writeFile(waiting, testing_support::pngHeader(40, 40));
+    testing_support::writeFile(waiting, testing_support::pngPicture(40, 40));
     DevServer::Override picture;
-    picture.body = testing_support::pngHeader(90, 90);
+    picture.body = testing_support::pngPicture(90, 90);
     picture.contentType = "image/png";
     comment_test::server().setOverride("/img/head/header-test.png", picture);
 

@@ -435,7 +435,7 @@ TEST_F(CommentBar, TheReplyStateChangesTheLookAloneAndTheModeSwitchGoesThroughIt
         ModeImages() {
             for (const auto& [name, side] : images) {
                 testing_support::writeFile(folder / (std::string(name) + ".png"),
-                                           testing_support::pngHeader(side, side));
+                                           testing_support::pngPicture(side, side));
             }
         }
         ~ModeImages() {
@@ -560,7 +560,8 @@ TEST(CommentRecordingOverlays, LevelLightsTheBarsBelowIt) {
 TEST(CommentRecordingOverlays, IconsSitWhereTheirSizesPutThem) {
     auto folder = std::filesystem::path(Bundle::mainBundle()->resourcePath());
     for (const char* icon : {"13-10 半屏语音提示语音评论icon", "13-10 半屏语音提示语音取消icon"}) {
-        testing_support::writeFile(folder / (std::string(icon) + ".png"), testing_support::pngHeader(60, 60));
+        testing_support::writeFile(folder / (std::string(icon) + ".png"),
+                                   testing_support::pngPicture(60, 60));
     }
     UIView root;
     root.setFrame({{0, 0}, {320, 480}});

@@ -198,7 +198,7 @@ TEST_F(RankPage, ATapPlaysTheEntryOrOpensItsWebPage) {
 TEST_F(RankPage, ShareReportsTheListAndALinkedPageNamesNoTitle) {
     // The list's picture goes with the share: without one nothing would reach the apps.
     DevServer::Override picture;
-    picture.body = testing_support::pngHeader(120, 120);
+    picture.body = testing_support::pngPicture(120, 120);
     picture.contentType = "image/png";
     server().setOverride("/rank-share.png", picture);
     DevServer::Override empty;

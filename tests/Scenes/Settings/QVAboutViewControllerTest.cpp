@@ -61,7 +61,7 @@ TEST_F(AboutPageTest, SmsAndCopyLinkShareAtOnce) {
 
 TEST_F(AboutPageTest, EachTargetGetsItsTextsAndTheLogo) {
     DevServer::Override logo;
-    logo.body = testing_support::pngHeader(120, 120);
+    logo.body = testing_support::pngPicture(120, 120);
     logo.contentType = "image/png";
     detail_test::server().setOverride("/logo.png", logo);
     struct Case {

@@ -200,6 +200,9 @@ TEST_F(StartScreenTest, AnActiveLaunchPictureFadesInAndABrokenOneShowsTheDefault
         {"a picture", testing_support::readFile(DevServer::defaultFixturesDir() / "startimg" / "launch.png"),
          true},
         {"not a picture", "broken", false},
+        {"a picture's header alone",
+         testing_support::readFile(DevServer::defaultFixturesDir() / "startimg" / "launch.png").substr(0, 33),
+         false},
     };
     for (const auto& c : cases) {
         setFirstStart(false);

@@ -165,24 +165,41 @@ TEST_F(LaunchPictureTest, ThePictureIsFetchedOnceAndOlderPicturesAreDropped) {
 }
 
 TEST_F(LaunchPictureTest, AReplyThatIsNotAPictureWritesNothingAndABrokenFileShowsTheDefault) {
-    DevServer::Override broken;
-    broken.body = "<html>not a picture</html>";
-    broken.contentType = "text/html";
-    detail_test::server().setOverride("/startimg/broken.png", broken);
-    auto reply = launchReply(R"({"switch":1,"image_2x":")" + pictureAddress("broken") + "\"}");
-    store(reply);
-    controller.downloadUEStartImg(reply);
-    auto address = *QVUEController::startImgAddress(reply);
-    ASSERT_TRUE(detail_test::runMainLoopUntil(
-        [&] { return ImageLoader::sharedLoader()->cache.objectForKey(address).has_value(); }));
-    waitForTheImageLoader(address);
-    EXPECT_FALSE(controller.isUEStartImgFileExsit());
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* type;
+    };
+    // A page, and a picture's header alone: it reads as a size but holds no pixels.
+    std::string launch =
+        testing_support::readFile(DevServer::defaultFixturesDir() / "startimg" / "launch.png");
+    const Case cases[] = {
+        {"page", "<html>not a picture</html>", "text/html"},
+        {"header", launch.substr(0, 33), "image/png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DevServer::Override broken;
+        broken.body = c.body;
+        broken.contentType = c.type;
+        detail_test::server().setOverride("/startimg/" + std::string(c.name) + ".png", broken);
+        auto reply = launchReply(R"({"switch":1,"image_2x":")" + pictureAddress(c.name) + "\"}");
+        store(reply);
+        controller.downloadUEStartImg(reply);
+        auto address = *QVUEController::startImgAddress(reply);
+        ASSERT_TRUE(detail_test::runMainLoopUntil(
+            [&] { return ImageLoader::sharedLoader()->cache.objectForKey(address).has_value(); }));
+        waitForTheImageLoader(address);
+        EXPECT_FALSE(controller.isUEStartImgFileExsit());
 
-    testing_support::writeFile(QVUEController::startImgPath(address), "garbage");
-    EXPECT_TRUE(controller.isUEStartImgFileExsit());
-    auto shown = controller.getStartImg();
-    ASSERT_TRUE(shown);
-    EXPECT_NE(shown->name(), QVUEController::fileNameForAddress(address));
+        // Kept by an earlier version: the default picture shows instead.
+        testing_support::writeFile(QVUEController::startImgPath(address), c.body);
+        EXPECT_TRUE(controller.isUEStartImgFileExsit());
+        auto shown = controller.getStartImg();
+        ASSERT_TRUE(shown);
+        EXPECT_NE(shown->name(), QVUEController::fileNameForAddress(address));
+        std::filesystem::remove(QVUEController::startImgPath(address));
+    }
 }
 
 TEST_F(LaunchPictureTest, APictureClaimingTooManyPixelsIsNeitherKeptNorDecoded) {

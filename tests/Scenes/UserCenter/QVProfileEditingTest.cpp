@@ -248,7 +248,7 @@ TEST_F(ProfileEditing, ANewHeadPictureIsUploadedAndThenWrittenIntoTheProfile) {
 
 TEST_F(ProfileEditing, TheHeadPictureOpensEnlargedAcrossTheScreenWidth) {
     DevServer::Override picture;
-    picture.body = testing_support::pngHeader(200, 100);
+    picture.body = testing_support::pngPicture(200, 100);
     picture.contentType = "image/png";
     server().setOverride("/pictures/head.png", picture);
     QVUserSession::storeText(

@@ -17,8 +17,8 @@ class UIImageNamed : public ::testing::Test {
   protected:
     void SetUp() override {
         auto dir = home.path() / "Resources";
-        testing_support::writeFile(dir / "play@2x.png", testing_support::pngHeader(88, 60));
-        testing_support::writeFile(dir / "plain.png", testing_support::pngHeader(10, 12));
+        testing_support::writeFile(dir / "play@2x.png", testing_support::pngPicture(88, 60));
+        testing_support::writeFile(dir / "plain.png", testing_support::pngPicture(10, 12));
         testing_support::writeFile(dir / "ImageManifest.json", R"({"logo": [120, 40], "bad": "x",
             "back": {"size": [22, 22], "glyph": "arrow_back", "color": "#c5242b", "glyphSize": 18},
             "coded": {"size": [10, 10], "glyph": "U+E5C4", "color": "ffffff80", "glyphCentre": [4, 6]},
@@ -280,7 +280,10 @@ TEST(UIImageView, FramesCycleOnTheClockAndStopAfterTheRepeats) {
     loop.reset();
 }
 
-TEST(UIImage, ImageWithDataReadsTheSizeFromPngGifAndJpegHeaders) {
+// Only bytes whose pixels read are a picture: a header that reads alone (a file cut after it) is no picture,
+// so that callers show their placeholder rather than an empty area of the header's size.
+TEST(UIImage, ImageWithDataIsAPictureOnlyWhenItsPixelsRead) {
+    std::string png = testing_support::pngPicture(88, 60);
     std::string gif = std::string("GIF89a") + std::string("\x20\x00\x10\x00", 4);
     std::string jpeg("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x11\x08\x00\x30\x00\x40", 17);
     struct Case {
@@ -290,11 +293,13 @@ TEST(UIImage, ImageWithDataReadsTheSizeFromPngGifAndJpegHeaders) {
         std::optional<CGSize> size;
     };
     const Case cases[] = {
-        {"png", testing_support::pngHeader(88, 60), 2, CGSizeMake(44, 30)},
-        {"gif", gif, 1, CGSizeMake(32, 16)},
-        {"jpeg", jpeg, 1, CGSizeMake(64, 48)},
+        {"png", png, 2, CGSizeMake(44, 30)},
+        {"png header alone", png.substr(0, 33), 2, std::nullopt},
+        {"png cut in its pixels", png.substr(0, 33 + 8 + 4), 2, std::nullopt},
+        {"gif header alone", gif, 1, std::nullopt},
+        {"jpeg header alone", jpeg, 1, std::nullopt},
         {"text", "<html>not a picture</html>", 1, std::nullopt},
-        {"empty png", testing_support::pngHeader(0, 10), 1, std::nullopt},
+        {"empty png", testing_support::pngPicture(0, 10), 1, std::nullopt},
         {"truncated jpeg", jpeg.substr(0, 12), 1, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -302,6 +307,7 @@ TEST(UIImage, ImageWithDataReadsTheSizeFromPngGifAndJpegHeaders) {
         ASSERT_EQ(image != nullptr, c.size.has_value()) << c.name;
         if (image) {
             EXPECT_EQ(image->size(), *c.size) << c.name;
+            EXPECT_TRUE(image->hasPixels()) << c.name;
         }
     }
 }

@@ -522,7 +522,7 @@ TEST_F(ViewDrawingTest, ImageViewDrawsTheFirstFrameOfAGif) {
     EXPECT_TRUE(near(drawnAt(*picture, 150, 60), kBluePixel, 30))
         << describePixel(drawnAt(*picture, 150, 60));
     // A file cut short of its first frame's pixels holds no picture to draw.
-    EXPECT_FALSE(UIImage::imageWithData(gif.substr(0, 40), 1)->hasPixels());
+    EXPECT_EQ(UIImage::imageWithData(gif.substr(0, 40), 1), nullptr);
 }
 
 int appendGifBytes(GifFileType* file, const GifByteType* bytes, int length) {

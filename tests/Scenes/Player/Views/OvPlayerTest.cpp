@@ -241,19 +241,17 @@ TEST_F(OvPlayerMedia, EmptyAddressStopsThePreviousPlayerWithoutALaterTimeOut) {
     EXPECT_EQ(CMTimeGetSeconds(previous->currentItem()->currentTime()), stoppedAt);
 }
 
-TEST_F(OvPlayerMedia, LateLoadOfAnEarlierAddressLeavesTheCurrentOneAlone) {
+TEST_F(OvPlayerMedia, AnEarlierAddressesLoadStopsWhenAnotherIsGiven) {
     server->stall();
     media_testing::MediaServer good(folder());
     player->setVideoUrl(address(server->url("index.m3u8")));
     auto stale = player->asset();
     player->setVideoUrl(address(good.url("index.m3u8")));
-    ASSERT_TRUE(waitForState(OvPlayer::kStatePlaying));
-    // The first address's load ends (in failure) only now; once it has been dealt with, nothing else
-    // holds its asset.
-    server->stop();
+    // The first address's load, waiting on a server that holds its answer, stops rather than reading on;
+    // once it has been dealt with, nothing else holds its asset, and it leaves the current one alone.
     ASSERT_TRUE(waitFor([&] { return stale.use_count() == 1; }));
-    EXPECT_EQ(stale->statusOfValueForKey("duration"), AVKeyValueStatus::Failed);
-    EXPECT_EQ(player->state(), OvPlayer::kStatePlaying);
+    EXPECT_EQ(stale->statusOfValueForKey("duration"), AVKeyValueStatus::Cancelled);
+    ASSERT_TRUE(waitForState(OvPlayer::kStatePlaying));
     EXPECT_EQ(player->error(), nullptr);
 }
 

@@ -1,0 +1,71 @@
+#pragma once
+// One media address opened with libavformat and its streams inspected, within bounds no media can move:
+// the inspection reads at most kProbeBytes (and kProbeSeconds of media), ends after kProbeTime, decodes no
+// H.264 or HEVC picture, and gives up when the bytes it reads hold more NAL unit start codes than
+// kProbeStartCodes (libavcodec keeps buffers of kilobytes for each NAL unit of a packet it splits, so a
+// stream of one-byte units would cost gigabytes) or opens more than kProbeConnections connections. Every
+// read, during the inspection and after it, asks `stopped` (libavformat's interrupt callback), so a caller
+// that goes away ends a read at once. The players' reader and the picture decoder open their media through
+// it.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct AVFormatContext;
+struct AVCodecParameters;
+struct AVPacket;
+
+class MediaInput {
+  public:
+    // Bytes of media the inspection reads at most (libavformat's probe size), and seconds of media.
+    static constexpr std::int64_t kProbeBytes = 2'000'000;
+    static constexpr double kProbeSeconds = 3;
+    // Every byte read while inspecting, the last packet's rest and the playlist included.
+    static constexpr std::int64_t kProbeReadBytes = 16 << 20;
+    // Each costs the inspection about 4 KiB (libavcodec's split of a packet into units); a 1080p60 MPEG-2
+    // stream of a slice a row has at most some 12,600 in the three seconds inspected.
+    static constexpr int kProbeStartCodes = 16384;
+    // Connections opened while inspecting: HLS opens every variant a master playlist names, each with a
+    // demuxer of its own, so a playlist of a thousand variants would cost gigabytes and half a minute.
+    static constexpr int kProbeConnections = 64;
+    // How long the open and inspection may take, whatever the network does.
+    static constexpr std::chrono::seconds kProbeTime{15};
+    // NAL units and bytes of one packet a decoder is given at most: a picture of the largest size decoded
+    // has a few hundred slices at most.
+    static constexpr int kMostNalUnits = 1024;
+    static constexpr int kMostPacketBytes = 16 << 20;
+
+    explicit MediaInput(std::function<bool()> stopped);
+    ~MediaInput();
+    MediaInput(const MediaInput&) = delete;
+    MediaInput& operator=(const MediaInput&) = delete;
+
+    // Stops every input's reads and inspection from now on, for good: the process is ending and waits for
+    // no media.
+    static void stopAll();
+
+    // Opens and inspects; empty on success, else the reason.
+    std::string open(const std::string& url);
+
+    AVFormatContext* format() const { return format_; }
+    // Bytes read so far, by every connection the input opened (the playlist and each segment of HLS).
+    std::int64_t bytes() const;
+    double start() const;
+    // NaN when the container gives none (a live stream).
+    double duration() const;
+
+    struct Counters;
+
+  private:
+    std::function<bool()> stopped_;
+    std::unique_ptr<Counters> counters_;
+    AVFormatContext* format_ = nullptr;
+    bool opened_ = false;
+};
+
+// Whether a decoder may be given `packet` of a stream of `codec`: no more than kMostPacketBytes, and for
+// H.264 and HEVC no more than kMostNalUnits NAL units (in start-code or length-prefixed form).
+bool mediaPacketWithinBounds(const AVCodecParameters& codec, const AVPacket& packet);

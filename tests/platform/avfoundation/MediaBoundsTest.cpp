@@ -1,0 +1,241 @@
+// The bounds of the player's work on media from outside: a video of the most pixels decoded shows and one
+// just larger does not; a stream whose packets carry far more NAL units than a picture has fails to open
+// (the player's failure) instead of costing gigabytes, and so does a master playlist of a thousand
+// variants; a decoder is given no packet of more NAL units or
+// bytes than the bound; and a look at an address that stalls ends at once when cancelled.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "platform/avfoundation/AVPlayerItem.h"
+#include "platform/avfoundation/AVURLAsset.h"
+#include "platform/avfoundation/MediaInput.h"
+#include "platform/avfoundation/MediaReader.h"
+#include "platform/avfoundation/VideoFrameDecoder.h"
+#include "tests/platform/avfoundation/MediaTestServer.h"
+
+namespace {
+
+// H.264 one-byte NAL units put before every IDR slice of `h264` (Annex B), as a hostile encoder may.
+std::string withUnitsBeforeEachKeyFrame(const std::string& h264, int count) {
+    std::string out;
+    size_t last = 0;
+    int previousType = -1;
+    for (size_t at = h264.find(std::string("\0\0\1", 3)); at != std::string::npos;
+         at = h264.find(std::string("\0\0\1", 3), at + 3)) {
+        int type = at + 3 < h264.size() ? static_cast<unsigned char>(h264[at + 3]) & 0x1f : -1;
+        if (type == 5 && previousType != 5) {
+            size_t begin = at > 0 && h264[at - 1] == '\0' ? at - 1 : at;
+            out.append(h264, last, begin - last);
+            for (int i = 0; i < count; ++i) {
+                out.append("\0\0\1\x0c", 4);
+            }
+            last = begin;
+        }
+        previousType = type;
+    }
+    out.append(h264, last, std::string::npos);
+    return out;
+}
+
+class MediaBounds : public media_testing::ServedMediaTest<MediaBounds> {
+  public:
+    static bool makeSuiteMedia(const std::filesystem::path& into) {
+        std::string ffmpeg = testing_support::findTool("ffmpeg");
+        if (ffmpeg.empty()) {
+            return false;
+        }
+        std::filesystem::create_directories(into);
+        std::string quiet = ffmpeg + " -hide_banner -loglevel error -y ";
+        std::string d = into.string();
+        // Two pictures of each size, in the TS the engine serves and in MP4, whose header names the size.
+        for (const char* size : {"4096x2304", "4096x2320"}) {
+            std::string source = "-f lavfi -i testsrc=size=" + std::string(size) +
+                                 ":rate=2:duration=1 -c:v libx264 -preset ultrafast -g 2 -threads 1 ";
+            for (const char* container : {"ts", "mp4"}) {
+                if (testing_support::runCommand(quiet + source + "'" + d + "/" + size + "." + container +
+                                                "'") != 0) {
+                    return false;
+                }
+            }
+        }
+        std::string plain = d + "/plain.h264";
+        if (testing_support::runCommand(quiet +
+                                        "-f lavfi -i testsrc=size=160x120:rate=10:duration=4 -c:v libx264 "
+                                        "-bf 0 -g 10 -threads 1 -f h264 '" +
+                                        plain + "'") != 0) {
+            return false;
+        }
+        // 20,000 a key frame: the look's three seconds hold more start codes than it inspects.
+        testing_support::writeFile(into / "units.h264",
+                                   withUnitsBeforeEachKeyFrame(testing_support::readFile(plain), 20000));
+        // A master playlist of a thousand variants, every one the same plain playlist.
+        std::string master = "#EXTM3U\n";
+        for (int i = 0; i < 1000; ++i) {
+            master += "#EXT-X-STREAM-INF:BANDWIDTH=" + std::to_string(100000 + i) + "\nplain.m3u8\n";
+        }
+        testing_support::writeFile(into / "variants.m3u8", master);
+        if (testing_support::runCommand(
+                quiet + "-fflags +genpts -framerate 10 -f h264 -i '" + plain +
+                "' -c copy -f hls -hls_time 1 -hls_list_size 0 -hls_segment_filename '" + d +
+                "/plain%d.ts' '" + d + "/plain.m3u8'") != 0) {
+            return false;
+        }
+        return testing_support::runCommand(quiet + "-fflags +genpts -framerate 10 -f h264 -i '" + d +
+                                           "/units.h264' -c copy -f hls -hls_time 1 -hls_list_size 0 "
+                                           "-hls_segment_filename '" +
+                                           d + "/units%d.ts' '" + d + "/units.m3u8'") == 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(MediaBounds, AVideoOfTheMostPixelsShowsAndOneJustLargerDoesNot) {
+    struct Case {
+        const char* file;
+        bool shows;
+    };
+    // 4096 x 2304 pixels, and sixteen rows more.
+    const Case cases[] = {
+        {"4096x2304.ts", true},
+        {"4096x2320.ts", false},
+        {"4096x2304.mp4", true},
+        {"4096x2320.mp4", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto item = AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(server->url(c.file)));
+        ASSERT_TRUE(waitFor([&] { return item->status() != AVPlayerItemStatus::Unknown; }));
+        EXPECT_EQ(item->status(), AVPlayerItemStatus::ReadyToPlay) << item->errorDescription();
+        VideoFrameDecoder decoder(server->url(c.file));
+        std::string failure;
+        auto picture = decoder.pictureAt(0.2, 160, 90, AVLayerVideoGravityResizeAspect, 30, failure);
+        ASSERT_EQ(picture.has_value(), c.shows) << failure;
+        if (picture) {
+            EXPECT_EQ(picture->width, 160);
+            EXPECT_EQ(picture->height, 90);
+        } else {
+            EXPECT_FALSE(failure.empty());
+        }
+    }
+}
+
+TEST_F(MediaBounds, AStreamOfFarMoreNalUnitsThanAPictureHasFailsToOpen) {
+    std::string url = server->url("units.m3u8");
+    auto began = std::chrono::steady_clock::now();
+    MediaReader::Probe probe = MediaReader::probe(url);
+    EXPECT_FALSE(probe.opened);
+    EXPECT_NE(probe.failure.find("NAL units"), std::string::npos) << probe.failure;
+
+    auto item = AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(url));
+    ASSERT_TRUE(waitFor([&] { return item->status() != AVPlayerItemStatus::Unknown; }));
+    EXPECT_EQ(item->status(), AVPlayerItemStatus::Failed);
+    EXPECT_NE(item->errorDescription().find("NAL units"), std::string::npos) << item->errorDescription();
+
+    VideoFrameDecoder decoder(url);
+    std::string failure;
+    EXPECT_FALSE(decoder.pictureAt(0.5, 160, 120, AVLayerVideoGravityResizeAspect, 30, failure));
+    EXPECT_NE(failure.find("NAL units"), std::string::npos) << failure;
+    // Each look ends on what it counted, long before any time bound.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
+}
+
+TEST_F(MediaBounds, AMasterPlaylistOfMoreVariantsThanCanBeInspectedFailsToOpen) {
+    MediaReader::Probe plain = MediaReader::probe(server->url("plain.m3u8"));
+    EXPECT_TRUE(plain.opened) << plain.failure;
+    auto began = std::chrono::steady_clock::now();
+    MediaReader::Probe probe = MediaReader::probe(server->url("variants.m3u8"));
+    EXPECT_FALSE(probe.opened);
+    EXPECT_NE(probe.failure.find("connections"), std::string::npos) << probe.failure;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
+}
+
+TEST(MediaPacketBounds, ADecoderIsGivenNoPacketOfMoreNalUnitsOrBytesThanTheBound) {
+    auto annexB = [](int units) {
+        std::string bytes;
+        for (int i = 0; i < units; ++i) {
+            bytes.append(i % 2 ? std::string("\0\0\1\x0c", 4) : std::string("\0\0\0\1\x06\x05", 6));
+        }
+        return bytes;
+    };
+    auto lengthPrefixed = [](int units, int lengthSize) {
+        std::string bytes;
+        for (int i = 0; i < units; ++i) {
+            bytes.append(static_cast<size_t>(lengthSize - 1), '\0');
+            bytes.append("\x02\x0c\x80", 3);
+        }
+        return bytes;
+    };
+    // An avcC record with 4-byte lengths, and an hvcC one with 2-byte lengths.
+    const std::string avcC("\x01\x64\x00\x1f\xff\xe0", 6);
+    std::string hvcC(23, '\0');
+    hvcC[0] = 1;
+    hvcC[21] = 1;
+    struct Case {
+        const char* name;
+        AVCodecID codec;
+        std::string extradata;
+        std::string packet;
+        bool given;
+    };
+    const int most = MediaInput::kMostNalUnits;
+    const Case cases[] = {
+        {"start codes at the bound", AV_CODEC_ID_H264, "", annexB(most), true},
+        {"start codes past the bound", AV_CODEC_ID_H264, "", annexB(most + 1), false},
+        {"HEVC start codes past the bound", AV_CODEC_ID_HEVC, "", annexB(most + 1), false},
+        {"lengths at the bound", AV_CODEC_ID_H264, avcC, lengthPrefixed(most, 4), true},
+        {"lengths past the bound", AV_CODEC_ID_H264, avcC, lengthPrefixed(most + 1, 4), false},
+        {"HEVC lengths past the bound", AV_CODEC_ID_HEVC, hvcC, lengthPrefixed(most + 1, 2), false},
+        {"a codec without NAL units", AV_CODEC_ID_MPEG2VIDEO, "", annexB(10 * most), true},
+        {"bytes past the bound", AV_CODEC_ID_MPEG2VIDEO, "",
+         std::string(MediaInput::kMostPacketBytes + 1, '\x55'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AVCodecParameters* codec = avcodec_parameters_alloc();
+        codec->codec_id = c.codec;
+        if (!c.extradata.empty()) {
+            codec->extradata =
+                static_cast<std::uint8_t*>(av_mallocz(c.extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+            std::copy(c.extradata.begin(), c.extradata.end(), codec->extradata);
+            codec->extradata_size = static_cast<int>(c.extradata.size());
+        }
+        AVPacket* packet = av_packet_alloc();
+        ASSERT_EQ(av_new_packet(packet, static_cast<int>(c.packet.size())), 0);
+        std::copy(c.packet.begin(), c.packet.end(), packet->data);
+        EXPECT_EQ(mediaPacketWithinBounds(*codec, *packet), c.given);
+        av_packet_free(&packet);
+        avcodec_parameters_free(&codec);
+    }
+}
+
+TEST_F(MediaBounds, ALookAtAStalledAddressEndsAtOnceWhenCancelled) {
+    server->stall();
+    auto asset = AVURLAsset::URLAssetWithURL(server->url("4096x2304.ts"));
+    std::atomic<bool> done{false};
+    asset->loadValuesAsynchronouslyForKeys({"duration"}, [&] { done = true; });
+    // The load is under way, waiting on the server.
+    EXPECT_EQ(asset->statusOfValueForKey("duration"), AVKeyValueStatus::Loading);
+    auto cancelled = std::chrono::steady_clock::now();
+    asset->cancelLoading();
+    ASSERT_TRUE(testing_support::pollUntil([&] { return done.load(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(3));
+    EXPECT_EQ(asset->statusOfValueForKey("duration"), AVKeyValueStatus::Cancelled);
+
+    auto began = std::chrono::steady_clock::now();
+    {
+        // A player item leaving while its reader waits on the server.
+        auto item =
+            AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(server->url("4096x2320.ts")));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
+}
