@@ -48,6 +48,7 @@ logic::base::SourceChannel::Services downloadServices(HttpManager& manager) {
     logic::base::SourceChannel::Services services;
     services.ioService = &manager.ioService();
     services.enviroment = &manager.enviroment();
+    services.clock = &manager.clock();
     auto& channels = manager.channels();
     services.authorization = &channels.authorization();
     services.channelCount = [&channels] { return channels.channelCount(); };

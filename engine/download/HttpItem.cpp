@@ -28,6 +28,9 @@ namespace logic::download {
 
 struct HttpItem::Timer {
     explicit Timer(boost::asio::io_context& ioService) : timer(ioService) {}
+    // Moved on by every arm and cancel: a wait that had already fallen due when the timer was cancelled
+    // or armed again (the meta time-out as the answer came) completes without an error, and is stale.
+    uint64_t generation = 0;
     boost::asio::steady_timer timer;
 };
 
@@ -130,6 +133,7 @@ HttpItem::HttpItem(HttpManager& manager)
 }
 
 HttpItem::~HttpItem() {
+    ++timer_->generation;
     timer_->timer.cancel();
     closeMeta("cancel");
     closeData("cancel");
@@ -282,6 +286,7 @@ bool HttpItem::onHttpDownloadCompleted(core::tarnel::HttpDownloader* downloader)
     if (downloader != meta_.get() || state_ != kStateStarted)
         return true;
     auto hold = meta_;
+    ++timer_->generation;
     timer_->timer.cancel();
     std::string playUrl = metaPlayUrl(downloader->responseBody, taskId_, url_);
     if (playUrl.empty()) {
@@ -490,10 +495,11 @@ void HttpItem::onHttpComplete(HttpClient* client) {
 
 void HttpItem::armMetaTimeout(int milliseconds) {
     timer_->timer.expires_after(std::chrono::milliseconds(milliseconds));
+    const uint64_t generation = ++timer_->generation;
     std::weak_ptr<HttpItem> weak = weak_from_this();
-    timer_->timer.async_wait([weak](const boost::system::error_code& error) {
+    timer_->timer.async_wait([weak, generation](const boost::system::error_code& error) {
         auto self = weak.lock();
-        if (self && !error && self->state_ == kStateStarted)
+        if (self && !error && self->timer_->generation == generation && self->state_ == kStateStarted)
             self->onMetaTimeout();
     });
 }
@@ -512,10 +518,11 @@ void HttpItem::onMetaTimeout() {
 
 void HttpItem::armDataTimer(int milliseconds) {
     timer_->timer.expires_after(std::chrono::milliseconds(milliseconds));
+    const uint64_t generation = ++timer_->generation;
     std::weak_ptr<HttpItem> weak = weak_from_this();
-    timer_->timer.async_wait([weak](const boost::system::error_code& error) {
+    timer_->timer.async_wait([weak, generation](const boost::system::error_code& error) {
         auto self = weak.lock();
-        if (self && !error && self->state_ == kStateStarted)
+        if (self && !error && self->timer_->generation == generation && self->state_ == kStateStarted)
             self->onDataTimer();
     });
 }
@@ -540,6 +547,7 @@ void HttpItem::onDataTimer() {
 }
 
 void HttpItem::finish(int code, const std::string& text) {
+    ++timer_->generation;
     timer_->timer.cancel();
     sink_->close();
     closeMeta("");
@@ -601,6 +609,7 @@ void HttpItem::onWriteFailed(int error) {
 }
 
 bool HttpItem::stop() {
+    ++timer_->generation;
     timer_->timer.cancel();
     if (meta_)
         Log::info("logic::download::HttpItem(%d)::Close to stop meta downloading task(%s), url(%s)", __LINE__,

@@ -16,6 +16,7 @@
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/Text.h"
+#include "engine/protocols/base/Clock.h"
 #include "engine/transport/Enviroment.h"
 
 namespace logic::download {
@@ -43,10 +44,16 @@ const char* flag(bool value) {
 
 HttpManager::HttpManager(boost::asio::io_context& ioService, logic::base::Manager& channels,
                          core::tarnel::Enviroment& enviroment, logic::base::EventListener* listener)
+    : HttpManager(ioService, channels, enviroment, listener, protocol::base::Clock::steady()) {}
+
+HttpManager::HttpManager(boost::asio::io_context& ioService, logic::base::Manager& channels,
+                         core::tarnel::Enviroment& enviroment, logic::base::EventListener* listener,
+                         protocol::base::Clock& clock)
     : ioService_(ioService),
       channels_(channels),
       enviroment_(enviroment),
       listener_(listener),
+      clock_(clock),
       root_(enviroment.dataHome.empty() ? enviroment.dataDirectory : enviroment.dataHome),
       autoDownload_(enviroment.autoDownload),
       writer_(std::make_unique<FileWorker>(ioService)),

@@ -34,8 +34,9 @@ class SourceChannel;
 }  // namespace logic::base
 
 namespace protocol::base {
+class Clock;
 class Pool;
-}
+}  // namespace protocol::base
 
 namespace logic::download {
 
@@ -48,6 +49,10 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     static constexpr size_t kMaxTextBytes = 8192;
     static constexpr const char* kStateFileName = "vrn-download-states.json";
 
+    // `clock` runs the HLS tasks' timers and reports: the engine's steady clock in service.
+    HttpManager(boost::asio::io_context& ioService, logic::base::Manager& channels,
+                core::tarnel::Enviroment& enviroment, logic::base::EventListener* listener,
+                protocol::base::Clock& clock);
     HttpManager(boost::asio::io_context& ioService, logic::base::Manager& channels,
                 core::tarnel::Enviroment& enviroment, logic::base::EventListener* listener);
     ~HttpManager();
@@ -101,6 +106,7 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     // The play channels' manager and the local server's channel events, which HLS tasks share.
     logic::base::Manager& channels() { return channels_; }
     logic::base::EventListener* listener() const { return listener_; }
+    protocol::base::Clock& clock() const { return clock_; }
 
     // Makes the node pool of an HLS task; absent: the engine's own pool.
     std::function<std::shared_ptr<protocol::base::Pool>(logic::base::SourceChannel& channel)> nodePoolMaker;
@@ -154,6 +160,7 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     logic::base::Manager& channels_;
     core::tarnel::Enviroment& enviroment_;
     logic::base::EventListener* listener_;
+    protocol::base::Clock& clock_;
     DownloadRoot root_;
     int64_t lastSaveTime_ = 0;
     uint64_t parallelLimit_ = 3;

@@ -7,6 +7,7 @@
 #include "tests/tracker/TrackerFixture.h"
 #include "tracker/MsgKinds.h"
 #include "tracker/MsgProc.h"
+#include "tracker/MsgSender.h"
 #include "tracker/UnsentStore.h"
 
 namespace tracker_test {
@@ -349,6 +350,51 @@ TEST_F(MsgProcTest, AtTheFramesMarginAMessageGoesOrIsKeptAsideForGood) {
         ASSERT_TRUE(kept.ParseFromString(testing_support::readFile(stored[0].path)));
         EXPECT_EQ(kept.props_size(), c.mode == Collector::Mode::Nack ? 2 : 1)
             << "as the last attempt left it";
+        fs::remove(stored[0].path);
+    }
+}
+
+// A stored file no larger than a frame is read and its message tried (here it outgrows the frame with its
+// send time and is set aside after the attempt); a file one byte larger is set aside unread.
+TEST_F(MsgProcTest, AStoredFileAsLargeAsAFrameIsReadAndOneByteMoreIsSetAsideUnread) {
+    const struct {
+        size_t bytes;
+        bool read;
+    } cases[] = {{orlis::kFrameLimit, true}, {orlis::kFrameLimit + 1, false}};
+    auto attempts = [this] {
+        std::lock_guard<std::mutex> lock(logLock_);
+        return std::count_if(log_.begin(), log_.end(), [](const std::string& line) {
+            return line.find("exceeds the frame") != line.npos;
+        });
+    };
+    collector_->start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        msg::EventRequest event = numberedRequest(7);
+        auto* blob = event.add_props();
+        blob->set_key("blob");
+        while (event.ByteSizeLong() < c.bytes) {
+            blob->mutable_value()->push_back('b');
+        }
+        ASSERT_EQ(event.ByteSizeLong(), c.bytes);
+        std::string bytes;
+        ASSERT_TRUE(event.SerializeToString(&bytes));
+        const std::string dir = orlis::UnsentStore::folder(2, 1, 2);
+        fs::create_directories(dir);
+        const std::string path = dir + "/100";
+        testing_support::writeFile(path, bytes);
+        const auto before = attempts();
+        orlis::MsgProc proc([this] { return nwStatus_.load(); });
+        proc.procMsg();
+        ASSERT_TRUE(testing_support::pollUntil([&] {
+            auto stored = orlis::UnsentStore::all();
+            return proc.idle() && stored.size() == 1 && stored[0].tooLarge;
+        }));
+        EXPECT_EQ(attempts() - before, c.read ? 1 : 0);
+        EXPECT_EQ(collector_->frameCount(), 0u);
+        const auto stored = orlis::UnsentStore::all();
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(testing_support::readFile(stored[0].path), bytes) << "kept as it was";
         fs::remove(stored[0].path);
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 #include "tracker/Facades.h"
@@ -102,6 +104,58 @@ TEST(TrackerValuesTest, AppSystemAppAndStoreTablesGiveTheirNames) {
     app->setUserHolder(true);
     EXPECT_TRUE(orlis::AppMsg(*app->mpapp(), 2, 1).request().has_user_id());
     EXPECT_FALSE(app->getUserHolder());
+}
+
+// Every row against its code: the collector decodes a code by its row, so two rows trading places would
+// name every report of either wrongly. The app rows are this tracker's own, the last one fixed.
+TEST(TrackerValuesTest, EveryAppSystemAppAndStoreRowStandsAtItsCode) {
+    const struct {
+        const char* table;
+        std::string (*lookup)(int);
+        std::vector<std::string> rows;
+    } tables[] = {
+        {"apps",
+         orlis::appName,
+         {"app_orvu_video",   "app_orvu_music",  "app_orvu_live",   "app_orvu_store",   "app_orvu_browser",
+          "app_orvu_news",    "app_orvu_reader", "app_orvu_sports", "app_orvu_cloud",   "app_orvu_mail",
+          "app_orvu_weather", "app_orvu_game",   "app_orvu_shop",   "app_orvu_tv",      "app_orvu_remote",
+          "app_orvu_kids",    "app_orvu_photo",  "app_orvu_search", "app_orvu_account", "app_orvu_pay",
+          "app_orvu_phone",   "app_orvu_tools",  "app_orvu_assist", "app_partner_map",  "app_partner_chat",
+          "app_partner_car",  "Palvue"}},
+        {"system apps", orlis::componentName, {"Desktop",         "Browser",       "FileManagement",
+                                               "Message",         "Phone",         "Photo",
+                                               "LockBar",         "NoticeBar",     "ControlCenter",
+                                               "SystemSetting",   "AppManagement", "DialPanel",
+                                               "Calendar",        "Notepaper",     "Calculator",
+                                               "Weather",         "Map",           "Clock",
+                                               "Email",           "Wallpaper",     "Recorder",
+                                               "Video",           "Contacts",      "Telecontroller",
+                                               "Music",           "SIMCardApp",    "Download",
+                                               "Feedback",        "SystemUpgrade", "RecordMemo",
+                                               "Camera",          "Calling",       "VoiceAssist",
+                                               "Sports",          "OvStoreMobile", "Dezirid",
+                                               "PackageInstaller"}},
+        {"stores",
+         orlis::appStoreName,
+         {"360",         "baidu",       "wadoujia",     "AndroidMarket", "anzhi",   "googleplay",
+          "91zhushou",   "xiaomi",      "tencentyyb",   "yingyonghui",   "jifeng",  "Nduo",
+          "mobileMM",    "youyi",       "woshangcheng", "3GAnroid",      "mumayi",  "163App",
+          "sogoumarket", "sogoutools",  "paojiao",      "taobao",        "ovStore", "nearme",
+          "coolmart",    "gioneestore", "huawei",       "samsung",       "meizu",   "vivo",
+          "htcstore"}},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.table);
+        for (size_t code = 0; code < t.rows.size(); ++code)
+            EXPECT_EQ(t.lookup(static_cast<int>(code)), t.rows[code]) << code;
+        EXPECT_EQ(t.lookup(static_cast<int>(t.rows.size())), "");
+    }
+    // The initialisers that take a code read the same rows.
+    EXPECT_EQ(ORL_App::initAppwithEnum(5)->getId(), "app_orvu_news");
+    EXPECT_EQ(ORL_App::initAppwithOvUI(31)->getId(), "Calling");
+    auto app = ORL_App::initAppwithStr("app_test");
+    app->setAppStore(13);
+    EXPECT_EQ(app->getAppStore(), "youyi");
 }
 
 TEST(TrackerValuesTest, IdentifiersAreThirtyTwoUpperCaseHexDigits) {

@@ -33,7 +33,9 @@ void Clock::post(const std::shared_ptr<Wait>& wait, int error) {
     auto handler = std::move(wait->handler);
     wait->handler = nullptr;
     if (handler)
-        boost::asio::post(*wait->ioService, [handler = std::move(handler), error] { handler(error); });
+        boost::asio::post(*wait->ioService, [wait, handler = std::move(handler), error] {
+            handler(wait->cancelled ? Timer::abortedError() : error);
+        });
 }
 
 void Clock::fireDue() {
@@ -99,15 +101,17 @@ void Timer::expiresAfter(int64_t microseconds) {
 }
 
 void Timer::asyncWait(std::function<void(int error)> handler) {
-    if (steady_) {
-        steady_->timer.async_wait([handler = std::move(handler)](const boost::system::error_code& error) {
-            handler(error.value());
-        });
-        return;
-    }
     if (wait_)
         cancel();
     wait_ = std::make_shared<Clock::Wait>();
+    if (steady_) {
+        // The steady timer cannot take back an expiry whose handler is already queued.
+        steady_->timer.async_wait(
+            [wait = wait_, handler = std::move(handler)](const boost::system::error_code& error) {
+                handler(wait->cancelled && !error ? abortedError() : error.value());
+            });
+        return;
+    }
     wait_->deadline = deadline_;
     wait_->ioService = &ioService_;
     wait_->clock = &clock_;
@@ -118,14 +122,13 @@ void Timer::asyncWait(std::function<void(int error)> handler) {
 }
 
 void Timer::cancel() {
-    if (steady_) {
+    if (steady_)
         steady_->timer.cancel();
-        return;
-    }
     if (!wait_)
         return;
     auto wait = std::move(wait_);
     wait_.reset();
+    wait->cancelled = true;
     if (wait->clock == nullptr)
         return;
     wait->clock->waits_.remove(wait);

@@ -31,6 +31,8 @@ class Clock {
         boost::asio::io_context* ioService = nullptr;
         // The clock holding the wait; cleared when that clock goes first.
         Clock* clock = nullptr;
+        // Set by a cancel that came after the wait fell due but before its handler ran.
+        bool cancelled = false;
         std::function<void(int)> handler;
     };
     // Waits of timers on a hand-moved clock, in arming order.
@@ -60,7 +62,8 @@ class ManualClock : public Clock {
 };
 
 // One deadline timer on a clock: arm, wait, cancel. A cancelled or replaced wait completes with the
-// "operation aborted" error; a timer destroyed with a wait pending completes it the same way.
+// "operation aborted" error, even one that fell due and whose handler only waits its turn on the I/O
+// service; a timer destroyed with a wait pending completes it the same way.
 class Timer {
   public:
     explicit Timer(boost::asio::io_context& ioService, Clock& clock = Clock::steady());

@@ -188,10 +188,13 @@ void HttpDownloader::refuse(const std::string& reason) {
 }
 
 void HttpDownloader::startTimer(int phase, int32_t milliseconds) {
+    network_->timerGeneration += 1;
     network_->timer.expires_after(std::chrono::milliseconds(milliseconds < 1 ? 1 : milliseconds));
     auto self = shared_from_this();
-    network_->timer.async_wait([self, phase](const boost::system::error_code& error) {
-        self->onTimer(phase, error == asio::error::operation_aborted);
+    const uint64_t generation = network_->timerGeneration;
+    network_->timer.async_wait([self, phase, generation](const boost::system::error_code& error) {
+        self->onTimer(
+            phase, error == asio::error::operation_aborted || generation != self->network_->timerGeneration);
     });
 }
 
@@ -215,6 +218,7 @@ void HttpDownloader::onResolve(int error, const std::string& message, const std:
         close(false);
         return;
     }
+    network_->timerGeneration += 1;
     network_->timer.cancel();
     resolvedTime = clampDuration(now() - startTime);
     if (error != 0) {
@@ -267,6 +271,7 @@ void HttpDownloader::onConnect(int error, const std::string& message) {
         close(false);
         return;
     }
+    network_->timerGeneration += 1;
     network_->timer.cancel();
     connectedTime = clampDuration(now() - connectStartTime);
     if (error != 0) {
@@ -489,6 +494,7 @@ std::string HttpDownloader::resultExtras() {
 
 void HttpDownloader::close(bool final) {
     settleTransfer();
+    network_->timerGeneration += 1;
     network_->timer.cancel();
     closed = true;
     inProgress = false;

@@ -222,6 +222,7 @@ TEST_F(MessageCentreTest, APullFetchesAgainAndEndsRefreshingWhateverTheReply) {
 
     detail_test::server().clearOverride("/tovik/getfeed");
     centre->allItems.clear();
+    centre->tableView->reloadData();
     centre->headerView->beginRefreshing();
     ASSERT_TRUE(detail_test::runMainLoopUntil(
         [&] { return !centre->headerView->isRefreshing() && !centre->allItems.empty(); }));

@@ -114,8 +114,10 @@ TEST_F(AuthorizationTest, AJsonTimeSourceSetsTheServerTime) {
 TEST_F(AuthorizationTest, AServerTimePastAnyClockIsUnusable) {
     source.body = "{\"stime\":9223372036854775807}";
     auth->timeUrls[0] = source.url("/time");
+    auth->latestDelay = -1;
     auth->updateTime();
-    ASSERT_TRUE(runUntil([&] { return source.requestCount() == 1; }));
+    // Read before its time-out ends the try, or the answer would never be judged.
+    ASSERT_TRUE(runUntil([&] { return auth->latestDelay >= 0; }));
     clock.advance(5'000'000);
     ASSERT_TRUE(runUntil([&] { return auth->tryTimes == 1; }));
     EXPECT_FALSE(auth->synced);
@@ -136,8 +138,10 @@ TEST_F(AuthorizationTest, UnusableAnswersFallBackToTheDeviceClockAndRotateSource
     source.body = "not json";
     auth->timeUrls = {source.url("/time"), source.url("/time"), source.url("/time")};
     EXPECT_EQ(auth->timeDiff(), -1);
+    auth->latestDelay = -1;
     auth->updateTime();
-    ASSERT_TRUE(runUntil([&] { return source.requestCount() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return auth->latestDelay >= 0; }));
+    EXPECT_EQ(source.requestCount(), 1u);
     // The answer gave no time: the try ends with its time-out on the clock.
     clock.advance(5'000'000);
     ASSERT_TRUE(runUntil([&] { return auth->tryTimes == 1 && source.requestCount() == 2; }));

@@ -220,8 +220,11 @@ TEST_F(GslbClientTest, AnswersThatAreNoJsonFailTheQueryAfterAFewTries) {
         gslb.answer(200, c.body);
         client->start(gslb.url());
         while (!settled()) {
-            const int seen = gslb.hitCount();
-            ASSERT_TRUE(runUntil([&] { return gslb.hitCount() > seen || settled(); }));
+            // The service counts a query before the client has its answer: the clock moves only once
+            // the client has read it, or the move would time that query out.
+            const int read = client->unreadableAnswers;
+            ASSERT_TRUE(runUntil([&] { return client->unreadableAnswers > read || settled(); }));
+            // Past the back-off before the next try.
             clock.advance(5'000'000);
         }
         EXPECT_EQ(gslb.hitCount() - before, c.hits);
@@ -242,6 +245,60 @@ TEST_F(GslbClientTest, AnswersThatAreNoJsonFailTheQueryAfterAFewTries) {
     ASSERT_TRUE(runUntil([&] { return settled(); }));
     EXPECT_EQ(listener.metaRequests, 1);
     EXPECT_EQ(client->unreadableAnswers, 0);
+}
+
+// Moves the clock to the query's time-out as the answer comes in, so that the answer and the time-out
+// fall due in the same turn of the I/O service, the answer handled first.
+class AnswerAtTheTimeOut : public logic::gslb::GslbOrvu {
+  public:
+    AnswerAtTheTimeOut(boost::asio::io_context& io, protocol::base::ManualClock& clock,
+                       core::tarnel::Context& context, core::tarnel::MetaData& meta,
+                       core::tarnel::Enviroment& enviroment, logic::gslb::GslbEventListener* listener)
+        : GslbOrvu(io, clock, context, meta, enviroment, listener), manual_(clock) {}
+    bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override {
+        manual_.advance(5'000'000 - manual_.now());
+        return GslbOrvu::onHttpDownloadCompleted(client);
+    }
+
+  private:
+    protocol::base::ManualClock& manual_;
+};
+
+// The answer that ends the query wins over a time-out already due: the player hears once, and no
+// further query goes out.
+TEST_F(GslbClientTest, AnAnswerDueWithTheTimeOutEndsTheQueryOnce) {
+    const struct {
+        const char* name;
+        const char* body;
+        int metaRequests;
+        int responses;
+    } cases[] = {{"a location", "{\"location\":\"http://127.0.0.1:4/c.m3u8\"}", 1, 0},
+                 {"a refusal", "{\"ercode\":403,\"errinfo\":\"forbidden\"}", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        protocol::base::ManualClock own;
+        listener = channel_testing::GslbTestListener();
+        context.gslbServerErrorCode = -1;
+        client = std::make_shared<AnswerAtTheTimeOut>(io, own, context, meta, enviroment, &listener);
+        gslb.answer(200, c.body);
+        const int before = gslb.hitCount();
+        client->start(gslb.url());
+        ASSERT_TRUE(runUntil([&] { return settled(); }));
+        ASSERT_EQ(own.now(), 5'000'000) << "the time-out fell due with the answer";
+        // Runs what the time-out handed to the service.
+        io.restart();
+        io.poll();
+        EXPECT_EQ(listener.metaRequests, c.metaRequests);
+        EXPECT_EQ(listener.responses, c.responses);
+        EXPECT_EQ(client->tryTimes, 0);
+        EXPECT_EQ(own.pendingWaits(), 0u);
+        EXPECT_EQ(gslb.hitCount() - before, 1);
+        client->close();
+        client.reset();
+        io.restart();
+        io.poll();
+    }
+    client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &listener);
 }
 
 TEST_F(GslbClientTest, AServerErrorIsATryAndTheNextAnswerSucceeds) {

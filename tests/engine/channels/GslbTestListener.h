@@ -13,6 +13,7 @@ class GslbTestListener : public logic::gslb::GslbEventListener {
   public:
     void requestMeta() override { ++metaRequests; }
     void respondOpen(int32_t code, const std::string& text, const std::string& answer) override {
+        ++responses;
         respondCode = code;
         details = text;
         body = answer;
@@ -25,6 +26,7 @@ class GslbTestListener : public logic::gslb::GslbEventListener {
 
     int metaRequests = 0;
     int respondCode = 0;
+    int responses = 0;
     std::string details;
     std::string body;
     int reported = 0;

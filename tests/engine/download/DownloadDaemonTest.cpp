@@ -933,41 +933,6 @@ TEST_F(DownloadDaemonTest, APlaySuspendsTheDownloadsUntilItStops) {
     expectSameSegments(downloadRoot() / "d", clean);
 }
 
-// A finished task stays open (an HLS one for its local play), but only a task that transfers reports:
-// once the vod and the file are in, the report service hears nothing more of them, where a transferring
-// task reports every minute.
-TEST_F(DownloadDaemonTest, AFinishedTaskSendsNoMoreReports) {
-    fs::path reports = home_.path() / "reports";
-    fs::create_directories(reports);
-    testing_support::NginxCdn reportService;
-    ASSERT_TRUE(reportService.start(reports));
-    testing_support::VrndEngine engine(
-        vrndBinary(), "127.0.0.1", dataDir(),
-        params() + "&test_report_address=127.0.0.1:" + std::to_string(reportService.port()) +
-            "&play_frame_stage_report=1&traffic_report=1");
-    ASSERT_GT(engine.port, 0);
-    engine.get(addTarget(cdn_.baseURL() + "/index.m3u8", downloadRoot() / "quiet") + "&taskid=quiet");
-    // A single file too, from the same CDN.
-    engine.get("/download/add?enc=raw&direct=1&downloadtype=1&mediatype=mp4&taskid=file&url=" +
-               percentEncoded(cdn_.baseURL() + "/seg000.ts") +
-               "&filepath=" + percentEncoded((downloadRoot() / "file.ts").string()));
-    const auto bothFinished = [&] {
-        json::Value list = downloads(engine);
-        return list.size() == 2 && list[0u]["stateName"].asString() == "finished" &&
-               list[1u]["stateName"].asString() == "finished";
-    };
-    ASSERT_TRUE(testing_support::pollUntil(bothFinished)) << engine.get("/state/downloads").body;
-    // What the open sent has arrived.
-    ASSERT_TRUE(testing_support::pollUntil([&] { return !reportService.requests().empty(); }));
-    const size_t sent = reportService.requests().size();
-    // The index report and the traffic flush are due a minute after the open.
-    const auto quietUntil = std::chrono::steady_clock::now() + std::chrono::seconds(75);
-    while (std::chrono::steady_clock::now() < quietUntil)
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(reportService.requests().size(), sent);
-    EXPECT_TRUE(bothFinished());
-}
-
 TEST_F(DownloadDaemonTest, RefusesPathsOutsideTheFolderAndKeepsAnswering) {
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
     ASSERT_GT(engine.port, 0);

@@ -601,6 +601,22 @@ TEST_F(RtmfpManagerTest, ASecondStreamFromAPeerAlreadyHeldIsRefusedAndTheFirstKe
     EXPECT_EQ(listener.messages.back().ranges[0].pieceCount, 20);
 }
 
+// The selector's "rtmfpVersion" picks the exchange whatever kind of JSON number it is written as; only
+// a number of at least 2 picks the server exchange.
+TEST_F(RtmfpManagerTest, TheSelectorsVersionCountsAsWrittenInAnyKindOfNumber) {
+    const struct {
+        const char* version;
+        int32_t expected;
+    } cases[] = {{"2", 2}, {"2.0", 2}, {"2e0", 2}, {"3", 3}, {"1", 1}, {"1.5", 1}, {"\"2\"", 1}, {"null", 1}};
+    manager = std::make_shared<Manager>(io, *pool, &listener);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(pool->loadSelectorResponse(
+            std::string("{\"result\":\"success\",\"value\":{\"rtmfpVersion\":") + c.version + "}}"))
+            << c.version;
+        EXPECT_EQ(manager->managerVersion(), c.expected) << c.version;
+    }
+}
+
 TEST_F(RtmfpManagerTest, SelectorFailuresBackOffAndItsAnswerLeadsToTheServer) {
     DevServer selector;
     ASSERT_TRUE(selector.start());

@@ -1304,10 +1304,14 @@ TEST_F(HttpServerTest, ALateWatchdogTickRestartsOnlyABrokenListeningSocket) {
         EXPECT_EQ(loggedSince("Keep service alive timeout"), restarts);
         EXPECT_EQ(loggedSince("Restarting at address 127.0.0.1:" + std::to_string(port)), restarts);
         EXPECT_FALSE(server.closed);
-        EXPECT_EQ(server.port, port);
+        // Breaking the socket freed its port, and another process may take it before the restart
+        // binds again; the restart then listens on a port of its own.
+        if (!restarts)
+            EXPECT_EQ(server.port, port);
+        EXPECT_NE(server.port, 0u);
         if (!item.broken || restarts) {
-            std::string reply =
-                exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            std::string reply = exchange(io, static_cast<uint16_t>(server.port),
+                                         "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
             EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
         }
         server.close();
