@@ -254,8 +254,8 @@ void ManagerImpl::on_server_connection(int code) {
 
 void ManagerImpl::addPeer(const std::string& hex) {
     const PeerId id = peerIdFromHex(hex);
-    if (static_cast<int32_t>(fixed_.size()) >= owner_.maxPeers || fixedCount(false) >= placesFor() ||
-        fixed_.count(id) != 0 || new_.count(id) != 0)
+    if (static_cast<int32_t>(fixed_.size()) >= owner_.maxPeers || fixed_.count(id) != 0 ||
+        new_.count(id) != 0)
         return;
     for (auto* stream : connecting_)
         if (streamPeerId(stream) == id)
@@ -276,9 +276,7 @@ void ManagerImpl::addPeer(const std::string& hex) {
 }
 
 void ManagerImpl::connectPending() {
-    // Ids wait while this engine's own places are taken: one may come free before the next answer.
-    while (!pending_.empty() && connecting_.size() < kMaxConnecting && connection_ != nullptr &&
-           fixedCount(false) < placesFor()) {
+    while (!pending_.empty() && connecting_.size() < kMaxConnecting && connection_ != nullptr) {
         rtmfplib_client::peer_stream* stream = connection_->create_stream();
         if (stream == nullptr)
             return;
@@ -292,8 +290,7 @@ void ManagerImpl::connectPending() {
 
 void ManagerImpl::on_peer_stream(rtmfplib_client::peer_stream* stream, int code) {
     auto found = std::find(connecting_.begin(), connecting_.end(), stream);
-    const bool incoming = found == connecting_.end();
-    if (!incoming) {
+    if (found != connecting_.end()) {
         connecting_.erase(found);
         connectPending();
     } else {
@@ -304,7 +301,7 @@ void ManagerImpl::on_peer_stream(rtmfplib_client::peer_stream* stream, int code)
     // would take a place of its own and, once refused, close the first one's entry with it.
     if (code == 0 && static_cast<int32_t>(new_.size()) < 3 * owner_.maxPeers && fixed_.count(id) == 0 &&
         new_.count(id) == 0) {
-        auto session = std::make_shared<Session>(owner_, stream, incoming);
+        auto session = std::make_shared<Session>(owner_, stream);
         if (session->open()) {
             new_.emplace(id, session);
         } else if (auto* unused = session->detachStream()) {
@@ -328,8 +325,7 @@ bool ManagerImpl::pinPeer(const Session& pinned) {
         Log::operationFailed("pin_peer", __LINE__);
         return false;
     }
-    if (static_cast<int32_t>(fixed_.size()) < owner_.maxPeers &&
-        fixedCount(pinned.incoming()) < placesFor()) {
+    if (static_cast<int32_t>(fixed_.size()) < owner_.maxPeers) {
         auto session = found->second;
         new_.erase(found);
         const bool added = fixed_.emplace(id, session).second;
@@ -358,23 +354,11 @@ void ManagerImpl::closePeer(const Session& session) {
     updateNodeCount();
 }
 
-size_t ManagerImpl::fixedCount(bool incoming) const {
-    return static_cast<size_t>(std::count_if(fixed_.begin(), fixed_.end(), [incoming](const auto& entry) {
-        return entry.second->incoming() == incoming;
-    }));
-}
-
-size_t ManagerImpl::placesFor() const {
-    return static_cast<size_t>(std::max(1, (owner_.maxPeers + 1) / 2));
-}
-
 bool ManagerImpl::halfFull() const {
-    return 2 * static_cast<int32_t>(fixed_.size()) >= owner_.maxPeers && 2 * fixedCount(false) >= placesFor();
+    return 2 * static_cast<int32_t>(fixed_.size()) >= owner_.maxPeers;
 }
 
 void ManagerImpl::updateNodeCount() {
-    // An own place may have come free: ids that waited for one are tried.
-    connectPending();
     owner_.pool->context.rtmfpTotalNodeCount =
         static_cast<int32_t>(pending_.size() + connecting_.size() + new_.size() + fixed_.size());
     onPeersChanged();

@@ -43,8 +43,7 @@ class ManagerImpl : public rtmfplib_client::net_status_event {
     bool runServer(const std::string& address);
     // A peer id in hex, learnt from a tracker or from another peer.
     void addPeer(const std::string& hex);
-    // Announces a new session whose peer identified itself; false when the fixed sessions, or the
-    // places for its direction, are full.
+    // Announces a new session whose peer identified itself; false when the fixed sessions are full.
     bool pinPeer(const Session& session);
     // Forgets `session`, and no other session of the same peer.
     void closePeer(const Session& session);
@@ -57,12 +56,6 @@ class ManagerImpl : public rtmfplib_client::net_status_event {
     Manager& owner() const { return owner_; }
     rtmfplib_client::server_connection* connection() const { return connection_; }
     size_t fixedCount() const { return fixed_.size(); }
-    // Fixed sessions that the peer opened (true) or this engine opened (false).
-    size_t fixedCount(bool incoming) const;
-    // How many fixed sessions of one direction this engine holds at most: half the peer limit each (the
-    // larger half, at least one), so that a newcomer always finds room at the engines that joined just
-    // before it, and an engine whose places the engines behind it took can still reach the ones ahead.
-    size_t placesFor() const;
     size_t newCount() const { return new_.size(); }
     size_t pendingCount() const { return pending_.size(); }
     size_t connectingCount() const { return connecting_.size(); }
@@ -76,10 +69,10 @@ class ManagerImpl : public rtmfplib_client::net_status_event {
   protected:
     // Called whenever the peers on their way or held change; an exchange may ask for more sooner.
     virtual void onPeersChanged() {}
-    // Nobody left to try and under half the peers this engine may hold, or under half the places it
-    // fills itself: a round of connections has been refused or has come to too little.
+    // Nobody left to try and under half the peers this engine may hold: a round of connections has
+    // been refused or has come to too little.
     bool shortOfPeers() const;
-    // Holds half the peers it may, and half the places it fills itself.
+    // Holds half the peers it may.
     bool halfFull() const;
 
     Manager& owner_;

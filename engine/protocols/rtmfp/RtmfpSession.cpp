@@ -72,11 +72,10 @@ uint64_t Session::droppedPeers() {
     return droppedPeerCount.load();
 }
 
-Session::Session(Manager& owner, rtmfplib_client::peer_stream* stream, bool incoming)
+Session::Session(Manager& owner, rtmfplib_client::peer_stream* stream)
     : base::Session(&owner, std::string()),
       owner_(owner),
       stream_(stream),
-      incoming_(incoming),
       tickTimer_(std::make_unique<base::Timer>(owner.ioService, owner.clock)) {
     if (const uint8_t* far = stream->far_peer_id())
         std::copy(far, far + 32, peerId_.begin());

@@ -57,8 +57,7 @@ class Session : public base::Session, public rtmfplib_client::rawmessage_handler
         std::unique_ptr<rtmfplib::amf::amf_object> argument_;
     };
 
-    // `incoming`: the peer opened the stream to this engine, rather than this engine to it.
-    Session(Manager& owner, rtmfplib_client::peer_stream* stream, bool incoming);
+    Session(Manager& owner, rtmfplib_client::peer_stream* stream);
     ~Session() override;
 
     bool open() override;
@@ -72,7 +71,6 @@ class Session : public base::Session, public rtmfplib_client::rawmessage_handler
     // Closes the stream as detached and hands it to the manager, which releases it.
     rtmfplib_client::peer_stream* detachStream();
     const PeerId& peerId() const { return peerId_; }
-    bool incoming() const { return incoming_; }
     // Reads one pipe message (the AMF3 object inside a "pipeprocess" call's byte array).
     void onPipeBytes(const uint8_t* bytes, size_t length);
     void tick();
@@ -104,7 +102,6 @@ class Session : public base::Session, public rtmfplib_client::rawmessage_handler
     Manager& owner_;
     rtmfplib_client::peer_stream* stream_ = nullptr;
     PeerId peerId_{};
-    bool incoming_;
     bool messageFlag_ = false;
     std::unique_ptr<base::Timer> tickTimer_;
     int32_t idleTicks_ = 0;

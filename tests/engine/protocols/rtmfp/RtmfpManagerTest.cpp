@@ -508,9 +508,9 @@ TEST_F(RtmfpManagerTest, AnEngineShortOfPeersAsksTheGatherServerAgainSoonerAndLa
     EXPECT_EQ(v1->nextTaskAt(), clock.now() + 4000 * 1000);
 }
 
-// Peers that open streams to an engine take half its places at most: the rest wait for the peers the
-// engine picks from the gather server's answers, and while it has none of its own it asks again sooner.
-TEST_F(RtmfpManagerTest, PeersThatCameToTheEngineLeaveHalfItsPlacesForPeersItChoosesItself) {
+// The peer limit counts every fixed session alike, whoever opened its stream: peers that come to the
+// engine may take every place; past the limit one more is refused, and ids offered are ignored.
+TEST_F(RtmfpManagerTest, PeersThatCameToTheEngineMayTakeEveryPlaceAndTheNextIsRefused) {
     if (!rtmfp_peer_test::pythonServerUsable())
         SKIP_FOR_MISSING_TOOL() << "python3-cryptography not installed";
     DevServer gather;
@@ -518,18 +518,11 @@ TEST_F(RtmfpManagerTest, PeersThatCameToTheEngineLeaveHalfItsPlacesForPeersItCho
     server = std::make_unique<ServerProcess>();
     context.rtmfpServerHost = serverAddress();
     context.gatherServerHost = "127.0.0.1:" + std::to_string(gather.port());
-    context.hbInterval = 45;
     manager = std::make_shared<Manager>(io, *pool, &listener);
     manager->maxPeers = 2;
     ASSERT_TRUE(manager->open());
-    auto* v1 = dynamic_cast<ManagerImplv1*>(manager->impl());
-    ASSERT_NE(v1, nullptr);
-    // Nobody in the group yet: the short wait.
-    ASSERT_TRUE(runUntil([&] { return v1->lastScheduledWait() > 0; }));
-    EXPECT_EQ(v1->lastScheduledWait(), 4000);
+    ASSERT_TRUE(runUntil([&] { return !manager->peerId.empty(); }));
 
-    // Two peers behind it find the engine and identify themselves; the second finds the half for
-    // peers that came to it taken and is refused.
     TestPeer& first = addOther();
     TestPeer& second = addOther();
     for (TestPeer* behind : {&first, &second}) {
@@ -537,27 +530,28 @@ TEST_F(RtmfpManagerTest, PeersThatCameToTheEngineLeaveHalfItsPlacesForPeersItCho
         ASSERT_TRUE(runUntil([&] { return !behind->streams.empty() && !behind->received.empty(); }));
         behind->send(helloPipe());
     }
-    ASSERT_TRUE(runUntil([&] { return listener.opened.size() == 2 || second.disconnects > 0; }));
-    ASSERT_EQ(listener.opened.size(), 1u);
-    EXPECT_EQ(listener.opened.front()->name, first.peerIdHex());
-    EXPECT_EQ(manager->impl()->fixedCount(true), 1u);
-    EXPECT_EQ(manager->impl()->fixedCount(false), 0u);
-
-    // Half its places held, none of its own choosing: the next answer still brings the heartbeat
-    // forward.
-    advance(static_cast<int64_t>(v1->lastScheduledWait()) * 1000);
-    ASSERT_TRUE(runUntil([&] { return v1->lastScheduledWait() == 8000; }));
-
-    // A peer ahead of it, named by the gather server, takes the place kept for the engine's own choice.
-    startPeer();
-    httplib::Client client("127.0.0.1", gather.port());
-    ASSERT_TRUE(client.Get("/heartBeat?groupId=" + group + "&peerId=" + peer->peerIdHex()));
-    advance(8000 * 1000);
-    identifyPeer();
-    ASSERT_TRUE(runUntil([&] { return listener.opened.size() == 2; }));
-    EXPECT_EQ(listener.opened.back()->name, peer->peerIdHex());
-    EXPECT_EQ(manager->impl()->fixedCount(false), 1u);
+    ASSERT_TRUE(
+        runUntil([&] { return listener.opened.size() == 2 || first.disconnects + second.disconnects > 0; }));
+    ASSERT_EQ(listener.opened.size(), 2u);
     EXPECT_EQ(manager->impl()->fixedCount(), 2u);
+    EXPECT_EQ(first.disconnects + second.disconnects, 0);
+
+    // Every place taken: a third peer that identifies itself is refused, and the two stay.
+    TestPeer& third = addOther();
+    third.play(manager->peerId);
+    ASSERT_TRUE(runUntil(
+        [&] { return (!third.streams.empty() && !third.received.empty()) || third.disconnects > 0; }));
+    if (third.disconnects == 0)
+        third.send(helloPipe());
+    ASSERT_TRUE(runUntil([&] { return third.disconnects > 0 || listener.opened.size() > 2; }));
+    EXPECT_EQ(listener.opened.size(), 2u);
+    EXPECT_EQ(manager->impl()->fixedCount(), 2u);
+
+    // An id offered while the places are full waits for no connection.
+    startPeer();
+    manager->impl()->addPeer(peer->peerIdHex());
+    EXPECT_EQ(manager->impl()->pendingCount(), 0u);
+    EXPECT_EQ(manager->impl()->connectingCount(), 0u);
 }
 
 // Two engines that pick each other at once open two streams between them: the engine keeps the first
