@@ -102,6 +102,10 @@ void QVRevealViewController::showViewController(const UIViewControllerPtr& page)
                 oldPage->removeGestureRecognizer(recognizer);
             }
         }
+        // The edge drag of a channel of paged feeds lies on its first feed, which may be shown again.
+        if (auto edgeView = edgePan ? edgePan->view() : nullptr) {
+            edgeView->removeGestureRecognizer(edgePan);
+        }
         contentViewController->willMoveToParentViewController(nullptr);
         if (onScreen) {
             contentViewController->beginAppearanceTransition(false, false);
@@ -114,6 +118,10 @@ void QVRevealViewController::showViewController(const UIViewControllerPtr& page)
     } else {
         navigation->view()->setFrame(view()->bounds());
     }
+    // The drags go on before the page appears: a page that makes its own drags wait for the menu's edge
+    // drag finds it when it appears.
+    contentViewController = navigation;
+    setupGesture();
     if (onScreen) {
         navigation->beginAppearanceTransition(true, false);
     }
@@ -123,8 +131,6 @@ void QVRevealViewController::showViewController(const UIViewControllerPtr& page)
         navigation->endAppearanceTransition();
     }
     navigation->didMoveToParentViewController(shared_from_this());
-    contentViewController = navigation;
-    setupGesture();
 }
 
 void QVRevealViewController::setupGesture() {

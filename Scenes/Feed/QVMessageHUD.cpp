@@ -20,7 +20,8 @@ void QVMessageHUD::setupMessageView(const std::string& text) {
     auto font = UIFont::systemFontOfSize(15);
     if (style == QVMessageHUDStyle::Default) {
         strip_ = std::make_shared<UIView>(CGRect{0, 0, width, kHeight});
-        strip_->setBackgroundColor(UIColor::colorWithHexString("#FCBD04", 0.8));
+        // Opaque: the first card's texts would read through the strip beside its own.
+        strip_->setBackgroundColor(UIColor::colorWithHexString("#FCBD04"));
         label_ = std::make_shared<UILabel>(CGRect{0, 0, width, kHeight});
         label_->textAlignment = NSTextAlignment::Center;
     } else {

@@ -23,7 +23,9 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScreenEdgePanGestureRecognizer.h"
 #include "platform/vendor/UMeng.h"
 
 QVLiveFallsViewController::QVLiveFallsViewController() : statusImages(liveStatusImages()) {}
@@ -74,6 +76,12 @@ void QVLiveFallsViewController::viewDidLoad() {
 
 void QVLiveFallsViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
+    // A swipe from the screen's left edge opens the side menu rather than scrolling the channels.
+    for (const auto& recognizer : view()->gestureRecognizers()) {
+        if (std::dynamic_pointer_cast<UIScreenEdgePanGestureRecognizer>(recognizer)) {
+            tableView->panGestureRecognizer()->requireGestureRecognizerToFail(recognizer);
+        }
+    }
     dateAlias = makeDateAliases(QVOrderController::now(), "yyyy-MM-dd");
     MBProgressHUD::showHUDAddedTo(view(), true);
     startRequest();

@@ -141,7 +141,7 @@ void QVPlayerViewController::cleanupForExit() {
     if (std::dynamic_pointer_cast<ExternalStreamFetcher>(resolutionFetcher)) {
         externalFeedbackLogger.eTime = statNowMilliseconds();
         externalFeedbackLogger.submitPlayableLog("0", parameterData ? parameterData->gaid : "",
-                                                 detailsModel ? detailsModel->source : "", "4");
+                                                 parameterData ? parameterData->source : "", "4");
     }
     invalidateTopBottomHiddenTimer();
     disposeNetworkStatus();

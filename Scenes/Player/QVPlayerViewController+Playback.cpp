@@ -136,6 +136,12 @@ void QVPlayerViewController::goForVideo(const std::string& vid) {
     if (bottomView && detailsModel) {
         bottomView->nextEpisodeButton->setEnabled(curIndex != detailsModel->videoNum);
     }
+    // The same episode started again while its addresses are on their way (the network's first word right
+    // after the page's own start): its fetcher hears every reply for the episode, so a second fetch would
+    // play, fail, report and retry each address twice. The fetch under way serves the later start.
+    if (resolutionFetcher && fetchingVid == vid) {
+        return;
+    }
     if (resolutionFetcher) {
         resolutionFetcher->cancelFetch();
     }
@@ -157,6 +163,7 @@ void QVPlayerViewController::goForVideo(const std::string& vid) {
         fetcher = external;
     }
     auto weak = weakSelf();
+    fetchingVid = vid;
     fetcher->startFetch([weak](const std::shared_ptr<Error>&) {
         if (auto self = weak.lock()) {
             self->fetchCompleted();
@@ -166,6 +173,7 @@ void QVPlayerViewController::goForVideo(const std::string& vid) {
 }
 
 void QVPlayerViewController::fetchCompleted() {
+    fetchingVid.reset();
     auto fetcher = resolutionFetcher;
     if (!fetcher) {
         return;

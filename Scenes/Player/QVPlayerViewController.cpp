@@ -91,7 +91,6 @@ void QVPlayerViewController::viewDidLoad() {
     bottomView = QVPlayerBottomView::initWithPlayer(std::static_pointer_cast<QVPlayerScreenLink>(
         std::static_pointer_cast<QVPlayerViewController>(shared_from_this())));
     playerView->addSubview(bottomView);
-    bufferView->setFrame(CGRect{0, 0, 160, 60});
     bufferView->setHidden(true);
     playerView->addSubview(bufferView);
     setupPlayPage();

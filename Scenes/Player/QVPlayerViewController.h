@@ -92,6 +92,8 @@ class QVPlayerViewController : public UIViewController, public QVPlayerScreenLin
     bool episoViewFlag = false;
 
     std::shared_ptr<QVResolutionStreamFetcher> resolutionFetcher;
+    // The episode whose addresses the current fetcher is fetching, until its completion runs.
+    std::optional<std::string> fetchingVid;
     std::optional<std::vector<QVResolutionItemPtr>> resolutionItems;
     std::size_t currentUrlIndex = 0;
     int resolutionItemCount = 0;

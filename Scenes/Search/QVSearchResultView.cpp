@@ -336,8 +336,9 @@ void QVSearchResultView::layoutBars(bool expanded) {
     double width = page->bounds().size.width;
     double height = page->bounds().size.height;
     double menuHeight = UIScreen::mainScreen().bounds().size.width / 8.4;
+    double strip = page->statusBackground ? CGRectGetMaxY(page->statusBackground->frame()) : 0;
     std::weak_ptr<QVSearchResultView> weak = std::static_pointer_cast<QVSearchResultView>(shared_from_this());
-    UIView::animateWithDuration(0.5, [page, weak, width, height, menuHeight, expanded] {
+    UIView::animateWithDuration(0.5, [page, weak, width, height, menuHeight, strip, expanded] {
         auto bar = page->searchBarView;
         auto content = page->searchContentView;
         if (page->searchMenuView) {
@@ -347,7 +348,10 @@ void QVSearchResultView::layoutBars(bool expanded) {
             page->searchMenuView->setFrame({0, expanded ? height - menuHeight : height, width, menuHeight});
         }
         bar->setFrame({0, expanded ? 0.0 : -64.0, width, 64});
-        content->setFrame({0, expanded ? bar->frame().origin.y + 64 : 0.0, width, height});
+        // Collapsed, the results start below the white strip under the status bar: laid under it, their top
+        // row would stand half hidden.
+        content->setFrame(
+            {0, expanded ? bar->frame().origin.y + 64 : strip, width, expanded ? height : height - strip});
         if (!expanded) {
             content->layoutIfNeeded();
         }

@@ -18,12 +18,15 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/vendor/UMeng.h"
 
 namespace {
 
 constexpr const char* kLoggedOutAvatar = "5-1 菜单头像区默认未登录";
+// The status bar's band over the menu, in points.
+constexpr double kStatusBarHeight = 20;
 
 std::shared_ptr<QVUserinfoModel> menuStoredUser() {
     return QVUserSession::storedUser();
@@ -184,6 +187,12 @@ void QVMenuViewController::loadView() {
     background->contentMode = UIViewContentMode::TopLeft;
     background->setUserInteractionEnabled(false);
     collection->insertSubview(background, 0);
+    statusGround = std::make_shared<UIImageView>(imageWithName("5-1 菜单头像区头像背景"));
+    statusGround->contentMode = UIViewContentMode::TopLeft;
+    statusGround->setClipsToBounds(true);
+    statusGround->setUserInteractionEnabled(false);
+    statusGround->setHidden(true);
+    collection->addSubview(statusGround);
     collection->registerClass(squareCellIdentifier, [] { return SquareItemCell::fromNib(); });
     collection->registerClass(rectangleCellIdentifier, [] { return RectangleItemCell::fromNib(); });
     collection->registerClass<LineItemCell>(lineCellIdentifier);
@@ -226,6 +235,13 @@ void QVMenuViewController::viewDidLoad() {
             self->userDidLogout();
         }
     });
+}
+
+void QVMenuViewController::scrollViewDidScroll(UIScrollView& scrollView) {
+    double top = scrollView.contentOffset().y;
+    statusGround->setHidden(top <= 0);
+    statusGround->setFrame({0, top, scrollView.bounds().size.width, kStatusBarHeight});
+    scrollView.bringSubviewToFront(statusGround);
 }
 
 void QVMenuViewController::viewWillAppear(bool animated) {

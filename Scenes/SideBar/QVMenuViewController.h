@@ -18,6 +18,7 @@
 
 struct QVRootMenuItem;
 class QVRootMenuRequest;
+class UIImageView;
 class UserSettingView;
 
 // What the menu reads of an entry.
@@ -67,6 +68,9 @@ class QVMenuViewController : public UIViewController,
     std::string className() const override { return "QVMenuViewController"; }
 
     std::shared_ptr<UICollectionView> menuView;
+    // The top of the header picture, kept under the status bar while the menu is scrolled up: the time
+    // stays dark over light, never over the dark items.
+    std::shared_ptr<UIImageView> statusGround;
     std::optional<std::vector<std::shared_ptr<MenuItem>>> menuItems() const { return menuItems_; }
     // Runs the default selection.
     void setMenuItems(std::optional<std::vector<std::shared_ptr<MenuItem>>> items);
@@ -99,6 +103,7 @@ class QVMenuViewController : public UIViewController,
                                                                   const std::string& kind,
                                                                   const NSIndexPath& indexPath) override;
     void didSelectItemAtIndexPath(UICollectionView& collectionView, const NSIndexPath& indexPath) override;
+    void scrollViewDidScroll(UIScrollView& scrollView) override;
 
   private:
     QVMenuViewController() = default;

@@ -29,6 +29,8 @@ std::weak_ptr<AdViewController> AdViewController::weakSelf() {
 
 void AdViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
+    // The time and the battery stand in white over the dark start picture and video.
+    UIApplication::sharedApplication().statusBarStyle = UIStatusBarStyle::LightContent;
     auto screen = UIScreen::mainScreen().bounds();
     view()->setFrame(CGRect{0, 0, screen.size.width, screen.size.height});
     if (QVUEController::sharedInstance().isUEStart()) {

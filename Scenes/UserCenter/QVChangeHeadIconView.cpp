@@ -1,5 +1,7 @@
 #include "Scenes/UserCenter/QVChangeHeadIconView.h"
 
+#include <algorithm>
+
 #include "App/API/Models/QVUserinfoModel.h"
 #include "App/API/QVUserSession.h"
 #include "App/View/UIImage+QV.h"
@@ -9,7 +11,9 @@
 #include "Scenes/UserCenter/QVUserinfoViewController.h"
 #include "platform/uikit/CALayer.h"
 #include "platform/uikit/FXBlurView.h"
+#include "platform/uikit/MBProgressHUD.h"
 #include "platform/uikit/NSAttributedString.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
@@ -29,6 +33,28 @@ std::shared_ptr<UILabel> whiteLabel(const std::string& text, double size) {
     return label;
 }
 
+// The black over the picture of the screen.
+constexpr double kDimming = 0.4;
+
+// Whether the band under the status bar's time in `picture`, dimmed by black of `dimming`, is dark.
+bool dimmedTopIsDark(const UIImage& picture, double dimming) {
+    const auto& pixels = picture.pixels();
+    int width = picture.pixelWidth();
+    int band = std::min(picture.pixelHeight(), static_cast<int>(20 * picture.scale()));
+    if (pixels.empty() || width <= 0 || band <= 0) {
+        return false;
+    }
+    double sum = 0;
+    for (int y = 0; y < band; ++y) {
+        for (int x = width / 3; x < width * 2 / 3; ++x) {
+            const RGBA& p = pixels[static_cast<std::size_t>(y) * width + x];
+            sum += (0.2126 * p.r + 0.7152 * p.g + 0.0722 * p.b) / 255;
+        }
+    }
+    double mean = sum / (static_cast<double>(band) * (width * 2 / 3 - width / 3));
+    return mean * (1 - dimming) < 0.4;
+}
+
 }  // namespace
 
 QVChangeHeadIconView::QVChangeHeadIconView(CGRect frame) : UIView(frame) {}
@@ -42,12 +68,24 @@ void QVChangeHeadIconView::build() {
     double width = bounds.size.width;
     double height = bounds.size.height;
     auto snapshot = std::make_shared<UIImageView>(bounds);
+    auto& application = UIApplication::sharedApplication();
+    styleUnder_ = application.statusBarStyle;
     if (auto window = UIWindow::keyWindow()) {
-        snapshot->setImage(snapshotScreenWithGL(*window));
+        // The greeting's title says the login succeeded: the login's toast goes, so that it neither stands
+        // over the name nor stays in the picture under the blur as a dark box.
+        MBProgressHUD::hideAllHUDsForView(window, false);
+        auto picture = snapshotScreenWithGL(*window);
+        snapshot->setImage(picture);
+        // The time stands out over the dimmed picture of what lay under the status bar: white over a dark
+        // top (a video, the open side menu), dark over a light one.
+        if (picture) {
+            application.statusBarStyle = dimmedTopIsDark(*picture, kDimming) ? UIStatusBarStyle::LightContent
+                                                                             : UIStatusBarStyle::Default;
+        }
     }
     addSubview(snapshot);
     auto dimming = std::make_shared<UIView>(bounds);
-    dimming->setBackgroundColor(UIColor::blackColor()->colorWithAlphaComponent(0.4));
+    dimming->setBackgroundColor(UIColor::blackColor()->colorWithAlphaComponent(kDimming));
     addSubview(dimming);
     // Live: the blur follows what lies under it each time the screen is drawn.
     fxBlurView = std::make_shared<FXBlurView>(bounds);
@@ -129,12 +167,14 @@ void QVChangeHeadIconView::build() {
 }
 
 void QVChangeHeadIconView::iknowAction() {
+    UIApplication::sharedApplication().statusBarStyle = styleUnder_;
     removeFromSuperview();
 }
 
 void QVChangeHeadIconView::changeIconAction() {
     // Held while it leaves its superview.
     auto self = shared_from_this();
+    UIApplication::sharedApplication().statusBarStyle = styleUnder_;
     removeFromSuperview();
     auto window = UIWindow::keyWindow();
     auto root = window ? window->rootViewController() : nullptr;

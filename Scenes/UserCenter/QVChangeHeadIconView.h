@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIView.h"
 
 class UIButton;
@@ -34,4 +35,8 @@ class QVChangeHeadIconView : public UIView {
     std::shared_ptr<UIButton> changeIconBtn;
     std::shared_ptr<UIButton> iknownBtn;
     std::shared_ptr<FXBlurView> fxBlurView;
+
+  private:
+    // The status bar's style of the screen under the view, given back when it goes.
+    UIStatusBarStyle styleUnder_ = UIStatusBarStyle::Default;
 };

@@ -345,6 +345,13 @@ void QVUserinfoViewController::picturePreviewAction(UIView& headButton) {
             auto start = button->convertRectToView(button->bounds(), window.get());
             self->picturePreviewView->setFrame(start);
             self->picturePreviewView->imageView->setImage(image);
+            // The backdrop went on the window when the page loaded: a stack presented since (the profile of a
+            // first login) lies over it, and so may the backdrop of another profile page.
+            if (self->showBgView->superview() != window) {
+                window->addSubview(self->showBgView);
+            }
+            self->showBgView->setFrame(window->bounds());
+            window->bringSubviewToFront(self->showBgView);
             self->showBgView->setAlpha(1);
             auto screen = window->bounds().size;
             auto size = image ? image->size() : CGSize{1, 1};

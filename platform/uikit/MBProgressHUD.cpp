@@ -13,7 +13,8 @@ MBProgressHUD::MBProgressHUD(const std::shared_ptr<UIView>& view)
       label_(std::make_shared<UILabel>()),
       detailsLabel_(std::make_shared<UILabel>()) {
     autoresizingMask = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
-    bezel_->setBackgroundColor(UIColor::colorWithWhite(0, 0.8));
+    // Dark enough that no text under the box reads through it beside its own.
+    bezel_->setBackgroundColor(UIColor::colorWithWhite(0, 0.9));
     bezel_->layer()->cornerRadius = 10;
     label_->setFont(UIFont::boldSystemFontOfSize(16));
     label_->setTextColor(UIColor::whiteColor());

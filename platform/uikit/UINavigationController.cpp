@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
 
 // The left-edge pan that pops; it only starts when there is a screen to go back to.
 class UINavigationController::PopGesture : public UIScreenEdgePanGestureRecognizer {
@@ -188,12 +189,20 @@ void UINavigationController::pushViewController(const UIViewControllerPtr& contr
     transition(outgoing, controller, animated, {}, true);
 }
 
+void UINavigationController::followDeviceAfterPop() {
+    // The screen that held the interface against the device is gone: the one now on top may follow it.
+    if (isViewLoaded() && view()->window()) {
+        UIWindow::attemptRotationToDeviceOrientation();
+    }
+}
+
 UIViewControllerPtr UINavigationController::popViewControllerAnimated(bool animated) {
     if (stack_.size() <= 1) {
         return nullptr;
     }
     auto popped = stack_.back();
     stack_.pop_back();
+    followDeviceAfterPop();
     transition(popped, topViewController(), animated, {popped}, false);
     return popped;
 }
@@ -207,6 +216,7 @@ std::vector<UIViewControllerPtr> UINavigationController::popToViewController(
     std::vector<UIViewControllerPtr> popped(it + 1, stack_.end());
     auto outgoing = stack_.back();
     stack_.erase(it + 1, stack_.end());
+    followDeviceAfterPop();
     transition(outgoing, controller, animated, popped, false);
     return popped;
 }

@@ -107,6 +107,8 @@ class UINavigationController : public UIViewController {
     void transition(const UIViewControllerPtr& outgoing, const UIViewControllerPtr& incoming, bool animated,
                     std::vector<UIViewControllerPtr> removed, bool incomingIsNew);
     void adopt(const UIViewControllerPtr& controller);
+    // After a pop, while the stack is on screen: the interface turns to the device where the new top allows.
+    void followDeviceAfterPop();
     // Where a screen's view goes: the whole view, or below the shown bar when the screen does not extend
     // its top edge under it.
     CGRect frameForView(const UIViewController& controller);

@@ -186,6 +186,10 @@ void UIWindow::rotateToDeviceOrientation(UIDeviceOrientation deviceOrientation) 
     turnInterface(interface, true);
 }
 
+void UIWindow::attemptRotationToDeviceOrientation() {
+    rotateToDeviceOrientation(UIDevice::currentDevice().orientation());
+}
+
 void UIWindow::rotateInterfaceToOrientation(UIInterfaceOrientation orientation) {
     turnInterface(orientation, false);
 }

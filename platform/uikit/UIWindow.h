@@ -40,6 +40,9 @@ class UIWindow : public UIView {
     // Turns back to the orientation a presentation turned the interface from, as its dismissal begins (the
     // leaving screen turns with the window while it goes).
     static void restoreInterfaceOrientation(UIInterfaceOrientation orientation);
+    // Turns the interface to the device's orientation once a new topmost screen allows it: a pop from a
+    // screen that held the interface against the device's turn lets the screen below follow the device.
+    static void attemptRotationToDeviceOrientation();
 
     // A picture of the window: a bitmap of its size at the screen scale, filled with the background colours
     // of the visible views from back to front (text and images are not rendered).

@@ -3,13 +3,16 @@
 // the record of what was drawn beside it (NAME.drawn.tsv), that a person could read it: no text of one view
 // drawn over the still visible text of another, no label's text cut short where the app did not ask for it
 // to be, no box of a missing picture over another view's text, no text covered by a bar, a keyboard or a
-// pop-up that its screen did not put there, no screen that lets an unrelated one show through where it
-// draws no ground, and no picture taken while a screen was still coming or going. Quiet when all hold;
-// else prints what is wrong and exits 1, or 2 when the list is missing or empty. --pixels checks the pixels
-// alone.
+// pop-up that its screen did not put there, no text showing through a toast's or a banner's box, no text
+// of a screen running under the status bar where no bar grounds it, no status bar whose time does not stand
+// out from what lies under it, no centred text of a view laid out wider than what holds it, no screen that
+// lets an unrelated one show through where it draws no ground, and no picture taken while a screen was
+// still coming or going. Quiet when all hold; else prints what is wrong and exits 1, or 2 when the list is
+// missing or empty. --pixels checks the pixels alone.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -23,9 +26,17 @@ namespace {
 
 // Glyph extents of neighbouring texts touch: an overlap up to this many points each way is none.
 constexpr double kTolerance = 1.0;
-// A fill at least this opaque hides what is under it: what shows through keeps a fifth of its contrast or
-// less, as under a progress box or a translucent bar.
-constexpr double kHidingAlpha = 0.8;
+// A fill at least this opaque hides what is under it: what shows through keeps a tenth of its contrast or
+// less, as under a translucent bar. Under a fifth (a box of 0.8) a text still reads, over another's.
+constexpr double kHidingAlpha = 0.9;
+// A box this opaque that carries a text of its own (a toast, a banner) is meant to be read on its own: a text
+// of another view showing through it is one over the other.
+constexpr double kBoxAlpha = 0.6;
+// The status bar's band at the top of the window, in points.
+constexpr double kStatusBarHeight = 20;
+// The least contrast (of the lighter to the darker colour's luminance, each plus 0.05) at which a person
+// reads the status bar's time against what lies under it.
+constexpr double kStatusBarContrast = 3;
 
 struct Rect {
     double x = 0, y = 0, w = 0, h = 0;
@@ -63,6 +74,8 @@ struct View {
     bool first = false;
     // The view of the screen that presented this one, when it is a presented screen's.
     std::string over;
+    // How many points wider than its superview it was laid out, flush with one of its sides (0: not).
+    double wider = 0;
 };
 
 View parseView(const std::string& element) {
@@ -81,6 +94,9 @@ View parseView(const std::string& element) {
         view.first |= flag == "first";
         if (flag.rfind("over=", 0) == 0) {
             view.over = flag.substr(5);
+        }
+        if (flag.rfind("wider=", 0) == 0) {
+            view.wider = std::atof(flag.c_str() + 6);
         }
         slash = next;
     }
@@ -113,6 +129,16 @@ struct Mark {
     }
     bool inView(const std::string& id) const {
         return std::any_of(views.begin(), views.end(), [&](const View& v) { return v.id == id; });
+    }
+    bool ofStatusBar() const { return views.front().className == "status bar"; }
+    // The view of its chain laid out wider than its superview, or none.
+    const View* widerView() const {
+        for (const auto& each : views) {
+            if (each.wider > 0) {
+                return &each;
+            }
+        }
+        return nullptr;
     }
     // Of content the user moved away from its place (under a bar, say), or of the field being edited.
     bool scrolled() const {
@@ -262,16 +288,80 @@ bool cutIsChosen(const Mark& text) {
     return truncating && (modeChosen || (linesChosen && text.lines != "0"));
 }
 
-// What a person would find wrong in the picture, from its record.
-std::vector<std::string> faultsOf(const std::vector<Mark>& marks) {
+// Whether the view `id` draws a text of its own, itself or within, after the mark `from` (a toast's box,
+// then its label).
+bool carriesText(const std::vector<Mark>& marks, size_t from, const std::string& id) {
+    for (size_t k = from + 1; k < marks.size(); ++k) {
+        if (marks[k].kind == "text" && marks[k].inView(id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a person would find wrong in the picture, from its record; `width` is the window's.
+std::vector<std::string> faultsOf(const std::vector<Mark>& marks, double width) {
     std::vector<std::string> faults;
     std::set<std::pair<std::string, std::string>> reported;
     if (!marks.empty() && marks.front().kind == "transition") {
         faults.push_back("was taken while a screen was still coming or going");
     }
     bool someoneEdits = std::any_of(marks.begin(), marks.end(), [](const Mark& m) { return m.editing(); });
+    bool statusBarShown =
+        std::any_of(marks.begin(), marks.end(), [](const Mark& m) { return m.ofStatusBar(); });
+    Rect statusBand{0, 0, width, kStatusBarHeight};
+    for (size_t index = 0; index < marks.size(); ++index) {
+        const Mark& text = marks[index];
+        if (text.kind != "text" || text.ofStatusBar() || text.screen().empty()) {
+            continue;
+        }
+        // A screen's text in the status bar's band runs into the time and the battery where nothing grounds
+        // the band over it, scrolled there or not; where only the band is grounded (a strip under the status
+        // bar, not a bar reaching below it), the text stands half hidden under the status bar.
+        Rect band = intersection(text.rect, statusBand);
+        if (statusBarShown && overlapsMuch(band)) {
+            bool grounded = hiddenBetween(marks, index, marks.size(), band);
+            Rect below{text.rect.x, kStatusBarHeight, text.rect.w,
+                       text.rect.y + text.rect.h - kStatusBarHeight};
+            bool halfHidden =
+                grounded && overlapsMuch(below) && !hiddenBetween(marks, index, marks.size(), below);
+            if ((!grounded || halfHidden) && reported.insert({"status bar", text.view()}).second) {
+                faults.push_back(
+                    "the text " + text.describe() + " runs under the status bar at " + show(band) +
+                    (grounded ? ", half hidden by the ground under it" : ", where no bar grounds it"));
+            }
+        }
+        // A view laid out wider than its superview: the text it centres stands to one side of what holds
+        // it.
+        if (const View* wide = text.widerView(); wide && text.chosen.find("centred") != std::string::npos &&
+                                                 reported.insert({"wider", wide->id}).second) {
+            faults.push_back("the text " + text.describe() + " belongs to " + wide->className +
+                             ", laid out " + std::to_string(std::lround(wide->wider)) +
+                             " points wider than the view that holds it: it stands off that view's centre");
+        }
+    }
     for (size_t upper = 0; upper < marks.size(); ++upper) {
         const Mark& top = marks[upper];
+        if (top.kind == "fill" && top.alpha >= kBoxAlpha && top.alpha < kHidingAlpha &&
+            carriesText(marks, upper, top.view())) {
+            // A toast or a banner of its own text, not opaque enough to hide the texts under it.
+            for (size_t lower = 0; lower < upper; ++lower) {
+                const Mark& under = marks[lower];
+                if (under.kind != "text" || under.inView(top.view())) {
+                    continue;
+                }
+                // Hidden under the box, or over it (the box's own opaque button).
+                Rect overlap = intersection(top.rect, under.rect);
+                if (!overlapsMuch(overlap) || hiddenBetween(marks, lower, marks.size(), overlap) ||
+                    !reported.insert({top.view(), under.view()}).second) {
+                    continue;
+                }
+                faults.push_back("the text " + under.describe() + " shows through the box of " +
+                                 top.className() + " " + show(top.rect) + " [" + top.path() + "] at " +
+                                 show(overlap) + ", which carries a text of its own");
+            }
+            continue;
+        }
         if (top.kind == "fill") {
             for (size_t lower = 0; lower < upper; ++lower) {
                 const Mark& under = marks[lower];
@@ -382,6 +472,58 @@ std::string problemOf(const std::string& path, long width, long height) {
     return problem;
 }
 
+// The relative luminance of a pixel of cairo's premultiplied ARGB (the pictures are opaque).
+double luminance(std::uint32_t pixel) {
+    auto channel = [](std::uint32_t value) {
+        double c = static_cast<double>(value & 0xff) / 255;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(pixel >> 16) + 0.7152 * channel(pixel >> 8) + 0.0722 * channel(pixel);
+}
+
+// The status bar's texts (the time) that a person cannot read against what lies under them: the lightest
+// and the darkest pixel of each stand too close.
+std::vector<std::string> statusBarFaults(const std::string& path, const std::vector<Mark>& marks,
+                                         double scale) {
+    std::vector<std::string> faults;
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        int stride = cairo_image_surface_get_stride(surface);
+        long width = cairo_image_surface_get_width(surface);
+        long height = cairo_image_surface_get_height(surface);
+        for (const auto& mark : marks) {
+            if (mark.kind != "text" || !mark.ofStatusBar()) {
+                continue;
+            }
+            long x0 = std::max(0L, std::lround(mark.rect.x * scale));
+            long y0 = std::max(0L, std::lround(mark.rect.y * scale));
+            long x1 = std::min(width, std::lround((mark.rect.x + mark.rect.w) * scale));
+            long y1 = std::min(height, std::lround((mark.rect.y + mark.rect.h) * scale));
+            double darkest = 1;
+            double lightest = 0;
+            for (long y = y0; y < y1; ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+                for (long x = x0; x < x1; ++x) {
+                    double l = luminance(row[x]);
+                    darkest = std::min(darkest, l);
+                    lightest = std::max(lightest, l);
+                }
+            }
+            double contrast = (lightest + 0.05) / (darkest + 0.05);
+            if (x1 > x0 && y1 > y0 && contrast < kStatusBarContrast) {
+                char ratio[16];
+                std::snprintf(ratio, sizeof ratio, "%.2f", contrast);
+                faults.push_back("the status bar's \"" + mark.text + "\" " + show(mark.rect) +
+                                 " stands out from what lies under it by a contrast of " + ratio + " only");
+            }
+        }
+    }
+    cairo_surface_destroy(surface);
+    return faults;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -431,7 +573,10 @@ int main(int argc, char** argv) {
         std::string problem;
         std::string record = folder + "/" + file.substr(0, file.size() - 4) + ".drawn.tsv";
         if (!pixelsOnly && readRecord(record, marks, problem)) {
-            for (auto& fault : faultsOf(marks)) {
+            for (auto& fault : faultsOf(marks, width)) {
+                problems.push_back(std::move(fault));
+            }
+            for (auto& fault : statusBarFaults(folder + "/" + file, marks, scale)) {
                 problems.push_back(std::move(fault));
             }
         } else if (!pixelsOnly) {

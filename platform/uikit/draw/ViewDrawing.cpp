@@ -142,14 +142,16 @@ class DrawnRecorder {
         return CGRectMake(left, top, right - left, bottom - top);
     }
 
-    // A line of text; `cut` says how the layout cut the text it belongs to ("" when it did not).
+    // A line of text; `cut` says how the layout cut the text it belongs to ("" when it did not). A label's
+    // line says what of its cut the app chose ("mode", "lines") and whether it centres its text.
     void text(const CGRect& rect, const std::string& cut, const std::string& shown) {
         std::string rest = "\t" + (cut.empty() ? std::string("-") : cut);
         if (label) {
             rest += std::string("\tlabel\t") + lineBreakName(label->lineBreakMode) + "\t" +
                     std::to_string(label->numberOfLines()) + "\t" +
                     (label->lineBreakMode.chosen() ? "mode" : "-") + "," +
-                    (label->numberOfLinesChosen() ? "lines" : "-");
+                    (label->numberOfLinesChosen() ? "lines" : "-") +
+                    (label->textAlignment == NSTextAlignment::Center ? ",centred" : "");
         } else {
             rest += "\t-\t-\t-\t-";
         }
@@ -2018,7 +2020,9 @@ size_t firstSubviewShown(const UIView& view) {
 // How the record names a view: its class, then what the picture check needs to know of it: "/screen" for a
 // view controller's own view ("/over=ID" naming the view of the outermost container of the screen that
 // presented it), "/scrolled" for
-// a scroll view moved away from its top, "/first" for the first responder.
+// a scroll view moved away from its top, "/first" for the first responder, "/wider=N" for a view N points
+// wider than its superview (one that neither clips nor scrolls it) and flush with one of its sides: it was
+// laid out for a wider superview, and what that superview centres stands off its centre.
 std::string recordedName(DrawnRecorder& record, const UIView& view) {
     std::string name = view.className();
     if (auto controller = view.owningViewController()) {
@@ -2038,6 +2042,19 @@ std::string recordedName(DrawnRecorder& record, const UIView& view) {
     }
     if (view.isFirstResponder()) {
         name += "/first";
+    }
+    if (auto parent = view.superview();
+        parent && !parent->clipsToBounds() && !dynamic_cast<const UIScrollView*>(parent.get())) {
+        CGRect frame = view.frame();
+        CGRect inside = parent->bounds();
+        double wider = frame.size.width - inside.size.width;
+        bool flush = std::abs(CGRectGetMinX(frame) - CGRectGetMinX(inside)) < 0.5 ||
+                     std::abs(CGRectGetMaxX(frame) - CGRectGetMaxX(inside)) < 0.5;
+        if (wider > 10 && flush) {
+            char text[32];
+            std::snprintf(text, sizeof text, "/wider=%.0f", wider);
+            name += text;
+        }
     }
     return name;
 }

@@ -3,6 +3,7 @@
 #include "Scenes/Comment/QVWriteCommentView.h"
 #include "Scenes/Player/Views/BrightnessHub.h"
 #include "Scenes/Player/Views/OvPlayer.h"
+#include "Scenes/Player/Views/QVBufferingToastView.h"
 #include "Scenes/Player/Views/QVPlayerBottomView.h"
 #include "Scenes/Player/Views/QVPlayerGestureView.h"
 #include "Scenes/Player/Views/QVPlayerReplayView.h"
@@ -42,6 +43,24 @@ TEST_F(PlayPageLayout, HalfSizePutsTheVideoInABandUnderTheStatusBar) {
     EXPECT_TRUE(page->lockButton->isHidden());
     EXPECT_FALSE(page->bottomView->rotateButton->isHidden());
     EXPECT_FALSE(page->bottomView->isFullscreen());
+}
+
+// The loading toast keeps the size it lays its spinner and text out for, so both stand over the middle of
+// the video in either layout.
+TEST_F(PlayPageLayout, TheLoadingToastsSpinnerAndTextStandOverTheMiddleOfTheVideo) {
+    show();
+    auto middleOf = [&](const std::shared_ptr<UIView>& part) {
+        CGRect frame = part->convertRectToView(part->bounds(), window.get());
+        return frame.origin.x + frame.size.width / 2;
+    };
+    for (auto orientation : {UIDeviceOrientation::Portrait, UIDeviceOrientation::LandscapeLeft}) {
+        turnDevice(orientation);
+        double video = middleOf(page->playerView);
+        EXPECT_EQ(page->bufferView->bounds().size, CGSizeMake(220, 85));
+        EXPECT_DOUBLE_EQ(middleOf(page->bufferView->refreshImageView), video) << video;
+        EXPECT_DOUBLE_EQ(middleOf(page->bufferView->speedLabel), video) << video;
+    }
+    turnDevice(UIDeviceOrientation::Portrait);
 }
 
 TEST_F(PlayPageLayout, FullSizeEpisodePanelFollowsTheScreenScale) {

@@ -453,7 +453,8 @@ namespace {
 
 TEST_F(PlayerScreenTest, OutsideSitePlayIsFedBackAtItsFirstPlayingOnceAndOnLeaving) {
     openStill();
-    screen->parameterData->source = "site";
+    // Both feedbacks name the source the page was opened with, not the album's.
+    screen->parameterData->source = "opened";
     screen->resolutionFetcher = std::make_shared<ExternalStreamFetcher>(std::string("x1"), StreamType::m3u8);
     screen->player->setVideoUrl(URL::URLWithString(media->url("a.m3u8")));
     EXPECT_FALSE(screen->bottomFunctionView->downloadButton->isEnabled());
@@ -470,6 +471,7 @@ TEST_F(PlayerScreenTest, OutsideSitePlayIsFedBackAtItsFirstPlayingOnceAndOnLeavi
             auto query = detail_test::decodeQuery(request.query);
             EXPECT_EQ(query["download"], "0");
             EXPECT_EQ(query["aid"], "still");
+            EXPECT_EQ(query["source"], "opened") << query["state"];
             found.push_back(query["state"]);
         }
         std::sort(found.begin(), found.end());

@@ -293,8 +293,9 @@ TEST_F(SearchResultList, ScrollingUpSlidesTheBarsAwayAndTheNextGestureBringsThem
     world.window->layoutIfNeeded();
     EXPECT_EQ(bar->frame(), (CGRect{0, -64, 375, 64}));
     EXPECT_EQ(menu->frame().origin.y, 667);
-    EXPECT_EQ(world.view->searchContentView->frame(), (CGRect{0, 0, 375, 667}));
-    EXPECT_EQ(list->frame(), (CGRect{0, 0, 375, 667}));
+    // The results start below the white strip under the status bar.
+    EXPECT_EQ(world.view->searchContentView->frame(), (CGRect{0, 20, 375, 647}));
+    EXPECT_EQ(list->frame(), (CGRect{0, 0, 375, 647}));
     EXPECT_FALSE(list->isExpanded);
 
     // The first event of the next gesture compares its position with 0, whichever way the finger goes.

@@ -26,6 +26,7 @@
 #include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITouchInjector.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/vendor/UMeng.h"
 #include "tests/Scenes/VideoDetail/DetailTestEnvironment.h"
@@ -274,6 +275,36 @@ TEST_F(ProfileEditing, TheHeadPictureOpensEnlargedAcrossTheScreenWidth) {
     RunLoop::main().post([&] { drained = true; });
     ASSERT_TRUE(runMainLoopUntil([&] { return drained; }));
     EXPECT_EQ(profile->showBgView->alpha(), 0);
+    server().clearOverrides();
+}
+
+// A first login leaves the profile the side menu asked for on the stack and presents another in a stack of
+// its own over it: the head picture of the one on top opens over everything, and a touch on it closes it.
+TEST_F(ProfileEditing, TheHeadPictureOfAPresentedProfileOpensOverItAndATouchClosesIt) {
+    DevServer::Override picture;
+    picture.body = testing_support::pngHeader(200, 100);
+    picture.contentType = "image/png";
+    server().setOverride("/pictures/head.png", picture);
+    QVUserSession::storeText(
+        nlohmann::json{{"token", "t"}, {"imageUrl", server().baseURL() + "/pictures/head.png"}}.dump());
+    profile->viewWillAppear(false);
+    auto presented = std::make_shared<QVUserinfoViewController>();
+    navigation->presentViewController(UINavigationController::create(presented), false);
+    presented->viewWillAppear(false);
+    presented->tableView->layoutIfNeeded();
+    auto cell = std::dynamic_pointer_cast<QVUserinfoCell>(
+        presented->tableView->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(cell);
+    cell->userHeaderButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(runMainLoopUntil([&] { return presented->showBgView->alpha() == 1; }));
+    EXPECT_EQ(window->subviews().back(), presented->showBgView) << "over the presented stack";
+    EXPECT_EQ(profile->showBgView->alpha(), 0);
+    ASSERT_TRUE(runMainLoopUntil([&] { return presented->picturePreviewView->frame().size.width == 375; }));
+    // Once it has opened all the way.
+    UITouchInjector::wait(0.4);
+    ASSERT_TRUE(UITouchInjector::tapAt(window, CGPointMake(187, 333)));
+    ASSERT_TRUE(runMainLoopUntil([&] { return presented->showBgView->alpha() == 0; }));
+    navigation->dismissViewControllerAnimated(false);
     server().clearOverrides();
 }
 

@@ -504,6 +504,41 @@ TEST(Rotation, ForcedDeviceRotationTurnsTheInterfaceOnlyWhereTheTopScreenAllowsI
     UIApplication::sharedApplication().reset();
 }
 
+// The device turned back to portrait while a landscape-only screen held the interface: once that screen is
+// popped, the portrait-only screen below shows in portrait, laid out for it, whether the pop slides or not.
+TEST(Rotation, PoppingALandscapeOnlyScreenLetsThePortraitOneBelowFollowTheDevice) {
+    for (bool animated : {false, true}) {
+        RunLoop::main().reset();
+        RunLoop::main().setManualClock(true);
+        auto& device = UIDevice::currentDevice();
+        device.setOrientation(UIDeviceOrientation::Portrait);
+        auto window = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+        auto below = std::make_shared<Turnable>(UIInterfaceOrientationMaskPortrait);
+        auto navigation = UINavigationController::create(below);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        auto landscapeOnly = std::make_shared<Turnable>(UIInterfaceOrientationMaskLandscape);
+        navigation->pushViewController(landscapeOnly, false);
+        device.setOrientation(UIDeviceOrientation::LandscapeLeft);
+        ASSERT_EQ(window->bounds().size, CGSizeMake(667, 375)) << animated;
+        device.setOrientation(UIDeviceOrientation::Portrait);
+        ASSERT_EQ(window->bounds().size, CGSizeMake(667, 375)) << "held by the screen on top";
+
+        navigation->popViewControllerAnimated(animated);
+        RunLoop::main().advance(UIViewController::kTransitionDuration);
+        EXPECT_EQ(UIApplication::sharedApplication().statusBarOrientation, UIInterfaceOrientation::Portrait)
+            << animated;
+        EXPECT_EQ(window->bounds().size, CGSizeMake(375, 667)) << animated;
+        EXPECT_EQ(UIScreen::mainScreen().bounds().size, CGSizeMake(375, 667)) << animated;
+        EXPECT_EQ(below->view()->frame().size.width, 375) << animated;
+        ASSERT_FALSE(below->sizes.empty()) << animated;
+        EXPECT_EQ(below->sizes.back(), CGSizeMake(375, 667)) << animated;
+        window->setHidden(true);
+        UIApplication::sharedApplication().reset();
+    }
+    RunLoop::main().reset();
+}
+
 namespace {
 class LandscapePage : public Turnable {
   public:
@@ -538,6 +573,9 @@ TEST(Rotation, PresentingAScreenThatNeedsLandscapeTurnsTheInterfaceUntilItIsDism
     const Case cases[] = {
         {"preferred landscape left", UIInterfaceOrientationMaskLandscape,
          UIInterfaceOrientation::LandscapeLeft, UIInterfaceOrientation::LandscapeLeft},
+        // Not the first landscape it supports: the one it prefers.
+        {"preferred landscape right", UIInterfaceOrientationMaskLandscape,
+         UIInterfaceOrientation::LandscapeRight, UIInterfaceOrientation::LandscapeRight},
         {"preferred unsupported", UIInterfaceOrientationMaskLandscapeRight, UIInterfaceOrientation::Portrait,
          UIInterfaceOrientation::LandscapeRight},
     };

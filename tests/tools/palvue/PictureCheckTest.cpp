@@ -1,8 +1,9 @@
 // The picture check over windows drawn through the real drawing layer: palvue's pictures and their records
 // of what was drawn, read by palvue-check-pictures, which fails texts drawn over visible texts of other
 // views, labels cut where the app did not ask for it, missing pictures' boxes over text, text under a bar or
-// a keyboard that is not where it belongs, screens that let another show through, and pictures taken while
-// a screen came or went.
+// a keyboard that is not where it belongs, texts reading through a toast's or a banner's box, texts in the
+// status bar's band that no bar grounds, a time that does not stand out, centred texts of views wider than
+// what holds them, screens that let another show through, and pictures taken while a screen came or went.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #ifdef PALVUE_HAS_SCRIPT
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"
@@ -373,6 +375,119 @@ TEST_F(PictureCheckTest, AScreenOverAnotherThatDrawsNoGroundFails) {
 
 // A picture taken while a screen slides in shows two screens at once: the check fails one taken so, and
 // palvue's step pictures wait for the screen to settle.
+// A toast's or a banner's box carries a text of its own: a text of the page under it reads through a box
+// that is not opaque enough, however far from the box's own text.
+TEST_F(PictureCheckTest, ATextShowingThroughABoxWithATextOfItsOwnFails) {
+    struct Case {
+        const char* name;
+        double alpha;
+        bool ownText;
+        int status;
+    };
+    const Case cases[] = {
+        {"a banner of 0.8", 0.8, true, 1},
+        {"an opaque banner", 1, true, 0},
+        {"a tint of 0.8 with no text of its own", 0.8, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        root()->addSubview(labelAt(CGRectMake(20, 100, 60, 20), "卡片角标"));
+        auto banner = std::make_shared<UIView>(CGRectMake(0, 95, 320, 30));
+        banner->setBackgroundColor(UIColor::colorWithRed(0.99, 0.74, 0.02, c.alpha));
+        if (c.ownText) {
+            banner->addSubview(labelAt(CGRectMake(200, 5, 100, 20), "10条新推荐"));
+        }
+        root()->addSubview(banner);
+        std::string output;
+        EXPECT_EQ(takeAndCheck(output), c.status) << output;
+        if (c.status) {
+            EXPECT_NE(output.find("the text \"卡片角标\" of UILabel"), std::string::npos) << output;
+            EXPECT_NE(output.find("shows through the box of UIView"), std::string::npos) << output;
+        }
+    }
+}
+
+// The status bar's band: a page's text there runs into the time unless a bar grounds it, and one that a
+// strip under the status bar hides only in part stands half hidden; the time must stand out from what lies
+// under it.
+TEST_F(PictureCheckTest, TheStatusBarHasAGroundUnderItAndItsTimeStandsOut) {
+    struct Case {
+        const char* name;
+        double labelTop;
+        double groundHeight;
+        std::shared_ptr<UIColor> page;
+        UIStatusBarStyle style;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"a text below the band", 40, 0, UIColor::whiteColor(), UIStatusBarStyle::Default, nullptr},
+        {"a text in the band with no ground", 6, 0, UIColor::whiteColor(), UIStatusBarStyle::Default,
+         "where no bar grounds it"},
+        {"a text half under a strip", 10, 20, UIColor::whiteColor(), UIStatusBarStyle::Default,
+         "half hidden by the ground under it"},
+        {"a text wholly under a bar", 10, 64, UIColor::whiteColor(), UIStatusBarStyle::Default, nullptr},
+        {"dark time on a dark page", 40, 0, UIColor::colorWithRed(0.07, 0.09, 0.13, 1),
+         UIStatusBarStyle::Default, "stands out from what lies under it by a contrast of"},
+        {"white time on a dark page", 40, 0, UIColor::colorWithRed(0.07, 0.09, 0.13, 1),
+         UIStatusBarStyle::LightContent, nullptr},
+    };
+    // Upright, as the status bar shows only then.
+    window->setFrame(CGRectMake(0, 0, 240, 320));
+    root()->setFrame(window->bounds());
+    auto& application = UIApplication::sharedApplication();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        root()->setBackgroundColor(c.page);
+        application.statusBarStyle = c.style;
+        root()->addSubview(labelAt(CGRectMake(20, c.labelTop, 100, 20), "页面的文字"));
+        if (c.groundHeight > 0) {
+            auto ground = std::make_shared<UIView>(CGRectMake(0, 0, 240, c.groundHeight));
+            ground->setBackgroundColor(UIColor::whiteColor());
+            root()->addSubview(ground);
+        }
+        std::string output;
+        EXPECT_EQ(takeAndCheck(output), c.fault ? 1 : 0) << output;
+        if (c.fault) {
+            EXPECT_NE(output.find(c.fault), std::string::npos) << output;
+        }
+    }
+    application.statusBarStyle = UIStatusBarStyle::Default;
+    root()->setBackgroundColor(UIColor::whiteColor());
+}
+
+// A view laid out wider than what holds it (a toast given a smaller frame than it laid its parts out for)
+// puts the text it centres beside the middle of what holds it.
+TEST_F(PictureCheckTest, ACentredTextOfAViewWiderThanWhatHoldsItFails) {
+    struct Case {
+        const char* name;
+        double labelWidth;
+        NSTextAlignment alignment;
+        int status;
+    };
+    const Case cases[] = {
+        {"centred, 60 points wider", 220, NSTextAlignment::Center, 1},
+        {"centred, as wide", 160, NSTextAlignment::Center, 0},
+        {"left-aligned, 60 points wider", 220, NSTextAlignment::Left, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        auto toast = std::make_shared<UIView>(CGRectMake(80, 100, 160, 60));
+        auto label = labelAt(CGRectMake(0, 40, c.labelWidth, 16), "玩命加载中...");
+        label->textAlignment = c.alignment;
+        toast->addSubview(label);
+        root()->addSubview(toast);
+        std::string output;
+        EXPECT_EQ(takeAndCheck(output), c.status) << output;
+        if (c.status) {
+            EXPECT_NE(output.find("laid out 60 points wider than the view that holds it"), std::string::npos)
+                << output;
+        }
+    }
+}
+
 TEST_F(PictureCheckTest, APictureTakenDuringATransitionFailsAndStepPicturesWaitForItsEnd) {
     root()->addSubview(labelAt(CGRectMake(20, 40, 200, 20), "文字"));
     auto over = std::make_shared<UIViewController>();
