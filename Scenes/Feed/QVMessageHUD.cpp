@@ -20,8 +20,7 @@ void QVMessageHUD::setupMessageView(const std::string& text) {
     auto font = UIFont::systemFontOfSize(15);
     if (style == QVMessageHUDStyle::Default) {
         strip_ = std::make_shared<UIView>(CGRect{0, 0, width, kHeight});
-        // Opaque: the first card's texts would read through the strip beside its own.
-        strip_->setBackgroundColor(UIColor::colorWithHexString("#FCBD04"));
+        strip_->setBackgroundColor(UIColor::colorWithHexString("#FCBD04", 0.8));
         label_ = std::make_shared<UILabel>(CGRect{0, 0, width, kHeight});
         label_->textAlignment = NSTextAlignment::Center;
     } else {

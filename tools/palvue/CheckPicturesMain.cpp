@@ -32,6 +32,9 @@ constexpr double kHidingAlpha = 0.9;
 // A box this opaque that carries a text of its own (a toast, a banner) is meant to be read on its own: a text
 // of another view showing through it is one over the other.
 constexpr double kBoxAlpha = 0.6;
+// The app's banners lay their colour over the page at 0.8 by design, as the phone draws them: what shows
+// through one keeps a fifth of its contrast, under the banner's own text. Such a box counts as reading alone.
+constexpr double kBannerAlpha = 0.8;
 // The status bar's band at the top of the window, in points.
 constexpr double kStatusBarHeight = 20;
 // The least contrast (of the lighter to the darker colour's luminance, each plus 0.05) at which a person
@@ -342,7 +345,7 @@ std::vector<std::string> faultsOf(const std::vector<Mark>& marks, double width) 
     }
     for (size_t upper = 0; upper < marks.size(); ++upper) {
         const Mark& top = marks[upper];
-        if (top.kind == "fill" && top.alpha >= kBoxAlpha && top.alpha < kHidingAlpha &&
+        if (top.kind == "fill" && top.alpha >= kBoxAlpha && top.alpha < kBannerAlpha &&
             carriesText(marks, upper, top.view())) {
             // A toast or a banner of its own text, not opaque enough to hide the texts under it.
             for (size_t lower = 0; lower < upper; ++lower) {

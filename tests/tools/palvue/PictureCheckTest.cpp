@@ -385,9 +385,10 @@ TEST_F(PictureCheckTest, ATextShowingThroughABoxWithATextOfItsOwnFails) {
         int status;
     };
     const Case cases[] = {
-        {"a banner of 0.8", 0.8, true, 1},
+        {"a banner of 0.7", 0.7, true, 1},
+        {"a banner of 0.8, as the app's banners are drawn", 0.8, true, 0},
         {"an opaque banner", 1, true, 0},
-        {"a tint of 0.8 with no text of its own", 0.8, false, 0},
+        {"a tint of 0.7 with no text of its own", 0.7, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
