@@ -253,11 +253,10 @@ void HttpServer::acceptWaiting() {
             // The listening socket is watched edge-triggered: it is only waited on once it is drained.
             if (error == EAGAIN || error == EWOULDBLOCK) {
                 crowded_ = false;
-                if (silentClosed_ > 0) {
-                    SERVER_LOG(info,
-                               "Close %d idle connection(s) that waited in the backlog and sent nothing",
-                               silentClosed_);
-                    silentClosed_ = 0;
+                if (lateClosed_ > 0) {
+                    SERVER_LOG(info, "Close %d connection(s) that waited in the backlog without a whole head",
+                               lateClosed_);
+                    lateClosed_ = 0;
                 }
                 adaptDeferral(accepted);
                 startAccept();
@@ -275,7 +274,7 @@ void HttpServer::acceptWaiting() {
             std::min<size_t>(peerLength, connection->network_->peer.capacity()));
         admit(connection);
         if (crowded_)
-            closeIfSilentTooLong(connection);
+            closeIfHeadLate(connection);
         if (closed || !network_->acceptor.is_open()) {
             accepting_ = false;
             return;
@@ -340,8 +339,8 @@ bool HttpServer::roomAtLimit() {
         startAccept();
         return false;
     }
-    // Those waiting now were held up by the limit; whoever of them sent nothing while they waited
-    // is found out as it is accepted.
+    // Those waiting now were held up by the limit; whoever of them has not sent a whole head since
+    // it connected is found out as it is accepted.
     crowded_ = true;
     int64_t next = 0;
     if (makeRoom(waiting, next) > 0) {
@@ -384,24 +383,25 @@ void HttpServer::scheduleRoomCheck(int64_t at) {
     });
 }
 
-void HttpServer::closeIfSilentTooLong(const std::shared_ptr<HttpConnection>& connection) {
-    if (!connection->isOpen() || connection->firstHeadWaitSince() == 0 || connection->requestStartTime() != 0)
+void HttpServer::closeIfHeadLate(const std::shared_ptr<HttpConnection>& connection) {
+    if (!connection->isOpen() || connection->firstHeadWaitSince() == 0)
         return;
-    // Nothing has come from the client since the connection was set up: the system's time since its
-    // last segment is the time since it connected.
+    // Nothing has been sent on the connection yet: the system's time since it last sent is the time
+    // since the connection was set up (since its first byte, when the system hands clients over with
+    // their request), however many bytes of a head have trickled in since.
     tcp_info info{};
     socklen_t length = sizeof(info);
     if (::getsockopt(connection->descriptor(), IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
         return;
     const int64_t current = uptime();
-    connection->openedTime_ = current - static_cast<int64_t>(info.tcpi_last_ack_recv) * 1000;
+    connection->openedTime_ = current - static_cast<int64_t>(info.tcpi_last_data_sent) * 1000;
     if (connection->openedTime_ + headGiveWay > current)
         return;
     auto found = std::find(connections.rbegin(), connections.rend(), connection);
     if (found != connections.rend())
         connections.erase(std::next(found).base());
     connection->close();
-    ++silentClosed_;
+    ++lateClosed_;
 }
 
 void HttpServer::resumeAccept() {
@@ -515,8 +515,21 @@ size_t HttpServer::makeRoom(size_t wanted, int64_t& next) {
             break;
         auto connection = *candidate.at;
         connections.erase(candidate.at);
+        if (connection->answerWaitSince() != 0) {
+            // Its client is owed an answer and is reading: it has it now, and the connection closes once
+            // that is written, at once for a client that reads. One whose answer the socket does not take
+            // stays listed, to be swept as any stalled answer.
+            SERVER_LOG(info, "Answer waiting connection(%s) now to make room, %d connection(s) open",
+                       connection->client.c_str(), static_cast<int>(connections.size()));
+            connection->answerToGiveWay();
+            if (connection->isOpen()) {
+                connections.push_back(connection);
+                continue;
+            }
+            ++freed;
+            continue;
+        }
         const char* kind = connection->writeStalledSince() != 0 ? "stalled"
-                           : connection->answerWaitSince() != 0 ? "waiting"
                            : candidate.idle                     ? "idle"
                                                                 : "unfinished";
         SERVER_LOG(info, "Close %s connection(%s) to make room, %d connection(s) open", kind,
