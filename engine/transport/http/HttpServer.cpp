@@ -516,9 +516,9 @@ size_t HttpServer::makeRoom(size_t wanted, int64_t& next) {
         auto connection = *candidate.at;
         connections.erase(candidate.at);
         if (connection->answerWaitSince() != 0) {
-            // Its client is owed an answer and is reading: it has it now, and the connection closes once
-            // that is written, at once for a client that reads. One whose answer the socket does not take
-            // stays listed, to be swept as any stalled answer.
+            // Its client is owed an answer: it has it now, as things stand, and the connection closes
+            // once that is written, at once for so small an answer. One whose answer the socket does not
+            // take stays listed, to be swept as any stalled answer.
             SERVER_LOG(info, "Answer waiting connection(%s) now to make room, %d connection(s) open",
                        connection->client.c_str(), static_cast<int>(connections.size()));
             connection->answerToGiveWay();
