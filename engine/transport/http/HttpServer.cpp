@@ -11,6 +11,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "engine/front/common/Log.h"
@@ -266,6 +267,15 @@ void HttpServer::acceptWaiting() {
             return;
         }
         ++accepted;
+        // Clients that waited in the backlog are dated from when they connected; one that has not sent
+        // a whole head in its give-way time is closed before any work is spent on it, so that a flood
+        // of them is cleared quickly ahead of the clients behind it.
+        const int64_t connected = crowded_ ? connectedAt(descriptor) : 0;
+        if (connected != 0 && connected + headGiveWay <= uptime() && !holdsWholeHead(descriptor)) {
+            ::close(descriptor);
+            ++lateClosed_;
+            continue;
+        }
         auto connection = std::make_shared<HttpConnection>(this, ioService);
         connection->network_->pending = descriptor;
         std::memcpy(connection->network_->peer.data(), &peer,
@@ -273,8 +283,9 @@ void HttpServer::acceptWaiting() {
         connection->network_->peer.resize(
             std::min<size_t>(peerLength, connection->network_->peer.capacity()));
         admit(connection);
-        if (crowded_)
-            closeIfHeadLate(connection);
+        // Still owing its first head, it gives way once that time is past (see makeRoom).
+        if (connected != 0 && connection->isOpen() && connection->firstHeadWaitSince() != 0)
+            connection->openedTime_ = connected;
         if (closed || !network_->acceptor.is_open()) {
             accepting_ = false;
             return;
@@ -383,25 +394,28 @@ void HttpServer::scheduleRoomCheck(int64_t at) {
     });
 }
 
-void HttpServer::closeIfHeadLate(const std::shared_ptr<HttpConnection>& connection) {
-    if (!connection->isOpen() || connection->firstHeadWaitSince() == 0)
-        return;
+int64_t HttpServer::connectedAt(int descriptor) const {
     // Nothing has been sent on the connection yet: the system's time since it last sent is the time
     // since the connection was set up (since its first byte, when the system hands clients over with
     // their request), however many bytes of a head have trickled in since.
     tcp_info info{};
     socklen_t length = sizeof(info);
-    if (::getsockopt(connection->descriptor(), IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
-        return;
-    const int64_t current = uptime();
-    connection->openedTime_ = current - static_cast<int64_t>(info.tcpi_last_data_sent) * 1000;
-    if (connection->openedTime_ + headGiveWay > current)
-        return;
-    auto found = std::find(connections.rbegin(), connections.rend(), connection);
-    if (found != connections.rend())
-        connections.erase(std::next(found).base());
-    connection->close();
-    ++lateClosed_;
+    if (::getsockopt(descriptor, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return 0;
+    return uptime() - static_cast<int64_t>(info.tcpi_last_data_sent) * 1000;
+}
+
+bool HttpServer::holdsWholeHead(int descriptor) const {
+    char head[HttpConnection::kReadBufferSize];
+    ssize_t count;
+    do {
+        count = ::recv(descriptor, head, sizeof(head), MSG_PEEK);
+    } while (count < 0 && errno == EINTR);
+    if (count <= 0)
+        return false;
+    // A head longer than a read is left to the connection to judge.
+    return static_cast<size_t>(count) == sizeof(head) ||
+           std::string_view(head, static_cast<size_t>(count)).find("\r\n\r\n") != std::string_view::npos;
 }
 
 void HttpServer::resumeAccept() {

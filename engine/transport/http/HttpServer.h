@@ -119,11 +119,13 @@ class HttpServer {
     size_t clientsWaiting() const;
     // Waits until `at` (uptime microseconds), when a connection can give way at the limit.
     void scheduleRoomCheck(int64_t at);
-    // A client accepted while clients piled up at the limit without the whole head of its request,
-    // whether it sent nothing or trickles one, has its opening dated back to when it connected; closed
-    // at once when that is past its give-way time. A head that keeps trickling thus holds its place no
-    // longer than one that never comes.
-    void closeIfHeadLate(const std::shared_ptr<HttpConnection>& connection);
+    // While clients pile up at the limit, a client accepted without the whole head of its request,
+    // whether it sent nothing or trickles one, is dated from when it connected (uptime microseconds, 0
+    // when the system does not say), and closed at once when that is past its give-way time: a head
+    // that keeps trickling holds its place no longer than one that never comes.
+    int64_t connectedAt(int descriptor) const;
+    // Whether the bytes waiting on an accepted socket hold a whole request head (or fill a read).
+    bool holdsWholeHead(int descriptor) const;
     // Whether the listening socket still answers for its options.
     bool probeAcceptor();
     void startTimer();
