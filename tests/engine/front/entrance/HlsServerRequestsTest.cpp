@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -190,6 +191,7 @@ TEST_F(HlsServerRequestsTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApiOut)
     const auto start = Clock::now();
     const std::string poll = testing_support::exchangeOnce(port_, pollRequest(), std::chrono::seconds(20));
     const auto pollTook = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    std::printf("poll beside %d waiting adds: %lld ms\n", kAdds, static_cast<long long>(pollTook));
     EXPECT_EQ(poll.substr(poll.size() < 2 ? 0 : poll.size() - 2), "OK") << poll;
     // The oldest waiting add gives way to it.
     EXPECT_LT(pollTook, 2000);
