@@ -285,6 +285,9 @@ Options parseOptions(int argc, char** argv) {
 // BENCH_KEEP keeps the engines' data folders (and logs); BENCH_ONLY_PEERS skips the CDN-only run.
 int run(const Options& options, const PeerKind& kind) {
     std::signal(SIGPIPE, SIG_IGN);
+    // The engines inherit the loopback guard, as in the tests: a name or address outside loopback is
+    // refused rather than reached (a range the caller named is kept).
+    ::setenv("PALVUE_LOOPBACK_ONLY", "1", 0);
     const fs::path root = fs::temp_directory_path() / ("peers-bench-" + std::to_string(::getpid()));
     fs::create_directories(root);
     const RunResult peers = runOnce(options, kind, true, root);

@@ -164,18 +164,18 @@ void HttpManager::writeState() {
     auto elements = stateElements();
     auto written = std::make_shared<bool>(false);
     std::weak_ptr<HttpManager> weak = weak_from_this();
-    writer_->post([path = stateFilePath_, elements = std::move(elements), saveTime = lastSaveTime_,
-                   written] { *written = writeWholeFile(path, stateText(elements, saveTime)); },
-                  [weak, write, written] {
-                      auto self = weak.lock();
-                      if (!self)
-                          return;
-                      self->saveWriting_ = false;
-                      self->releaseWaits(write, *written);
-                      // What changed while this one was written goes in the next.
-                      if (self->saveWanted_)
-                          self->saveTasks();
-                  });
+    stateWriter_->post([path = stateFilePath_, elements = std::move(elements), saveTime = lastSaveTime_,
+                        written] { *written = writeWholeFile(path, stateText(elements, saveTime)); },
+                       [weak, write, written] {
+                           auto self = weak.lock();
+                           if (!self)
+                               return;
+                           self->saveWriting_ = false;
+                           self->releaseWaits(write, *written);
+                           // What changed while this one was written goes in the next.
+                           if (self->saveWanted_)
+                               self->saveTasks();
+                       });
 }
 
 std::vector<std::shared_ptr<const std::string>> HttpManager::stateElements() {

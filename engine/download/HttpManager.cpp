@@ -57,6 +57,7 @@ HttpManager::HttpManager(boost::asio::io_context& ioService, logic::base::Manage
       root_(enviroment.dataHome.empty() ? enviroment.dataDirectory : enviroment.dataHome),
       autoDownload_(enviroment.autoDownload),
       writer_(std::make_unique<FileWorker>(ioService)),
+      stateWriter_(std::make_unique<FileWorker>(ioService)),
       remover_(std::make_unique<FileWorker>(ioService)),
       dataWriter_(std::make_unique<FileWorker>(ioService)),
       timer_(std::make_unique<Timer>(ioService)) {}
@@ -100,6 +101,7 @@ void HttpManager::close() {
     // on the data writer for the bytes it counts).
     dataWriter_->drain();
     writer_->drain();
+    stateWriter_->drain();
     bool saved = true;
     if (initialized_ && !stateFilePath_.empty())
         saved = writeWholeFile(stateFilePath_, stateText(stateElements(), lastSaveTime_));

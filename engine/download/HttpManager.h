@@ -68,7 +68,7 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     void suspendDownloads();
     void schedule(bool save);
     // Asks for the state file to be saved. Changes in a burst are saved together, once per write, and
-    // the write runs on the writer; false when there is no state file.
+    // the write runs on the state file's writer; false when there is no state file.
     bool saveTasks();
     // Microseconds a change's answer waits for the write that holds it; a write that has not ended by
     // then (a disk that never returns) is answered as not saved, so no answer is held for good.
@@ -91,7 +91,7 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
 
     // Where tasks may write; every path they are given is confined to it.
     const DownloadRoot& root() const { return root_; }
-    // Runs the saves of the state file and of the tasks' own files, in the order given.
+    // Runs the saves of the tasks' own files (indexes, playlists), in the order given.
     FileWorker& writer() { return *writer_; }
     // Writes the tasks' downloaded bytes, apart from the saves so that a long save never holds them.
     FileWorker& dataWriter() { return *dataWriter_; }
@@ -114,7 +114,7 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
 
   private:
     // A task's element as last written to the state file, and the state and place it was written in.
-    // The text is never changed once made, so that a save on the writer can hold it.
+    // The text is never changed once made, so that a save on the state file's writer can hold it.
     struct SavedElement {
         std::shared_ptr<const std::string> text;
         int state = -1;
@@ -193,6 +193,9 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     std::deque<SaveWait> saveWaits_;
     uint64_t discarded_ = 0;
     std::unique_ptr<FileWorker> writer_;
+    // Writes the state file alone: a change's answer waits for its save, which must not queue behind a
+    // long index save of a big film on the writer.
+    std::unique_ptr<FileWorker> stateWriter_;
     std::unique_ptr<FileWorker> remover_;
     // Goes before the writer: what is left on it may still hand saves to the writer.
     std::unique_ptr<FileWorker> dataWriter_;

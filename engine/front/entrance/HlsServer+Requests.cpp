@@ -85,13 +85,28 @@ void replyToChange(logic::download::HttpManager& downloads, const HlsServer::Req
         sendDownloadReply(request, reply);
         return;
     }
-    downloads.whenSaved([request, reply = std::move(reply)](bool saved) mutable {
-        if (!saved) {
-            reply["state"]["saved"] = json::Value(false);
-            reply["state"]["msg"] = json::Value(reply["state"]["msg"].asString() + ", not saved");
+    // Answered once: by the save, or as not saved when the request must give way to clients waiting at
+    // the connection limit before the save has ended.
+    struct Answer {
+        HlsServer::Request request;
+        json::Value reply;
+        void give(bool saved) {
+            if (!request)
+                return;
+            if (!saved) {
+                reply["state"]["saved"] = json::Value(false);
+                reply["state"]["msg"] = json::Value(reply["state"]["msg"].asString() + ", not saved");
+            }
+            sendDownloadReply(request, reply);
+            request.reset();
         }
-        sendDownloadReply(request, reply);
-    });
+    };
+    auto answer = std::make_shared<Answer>(Answer{request, std::move(reply)});
+    request->answerNow = [weak = std::weak_ptr<Answer>(answer)] {
+        if (auto waiting = weak.lock())
+            waiting->give(false);
+    };
+    downloads.whenSaved([answer](bool saved) { answer->give(saved); });
 }
 
 }  // namespace

@@ -267,6 +267,7 @@ void HttpConnection::readNow() {
 void HttpConnection::close() {
     closed = true;
     reading = false;
+    answerNow = nullptr;
     // Closing alone ends the connection: no other descriptor shares the socket.
     if (network_->pending >= 0) {
         ::close(network_->pending);
@@ -730,6 +731,18 @@ const char* HttpConnection::answerProtocol() const {
     return protocol.rfind("RTSP/", 0) == 0 ? "RTSP/1.0" : "HTTP/1.1";
 }
 
+void HttpConnection::answerToGiveWay() {
+    keepAlive = false;
+    finishing_ = true;
+    if (auto answer = std::move(answerNow)) {
+        answerNow = nullptr;
+        answer();
+    }
+    if (pendingRequests > 0 && !closed)
+        sendResponseWithHeaders(503, "Service Unavailable", "text/plain", "503 - Busy, ask again",
+                                {{"Retry-After", "1"}});
+}
+
 void HttpConnection::refuseRequest(int code, const char* reason) {
     keepAlive = false;
     finishing_ = true;
@@ -780,6 +793,7 @@ std::string HttpConnection::notSatisfiableHead(uint64_t completeLength) {
 }
 
 void HttpConnection::beginResponse() {
+    answerNow = nullptr;
     keepAlive = keepAlive && (answeredRequests + 1 < maxRequests);
     if (!keepAlive)
         closeAnnounced_ = true;

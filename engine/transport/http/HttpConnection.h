@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,6 +79,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     // between requests, it is not idle and does not give way to clients waiting at the limit.
     bool controlsStream = false;
     bool reading = false;
+    // Set by a handler that answers its request later, once the engine has what it asked for: gives
+    // that answer at once, as things stand, when the request must give way to clients waiting at the
+    // limit (without one, the request is answered 503). Dropped once an answer begins.
+    std::function<void()> answerNow;
     int32_t pendingRequests = 0;
     int32_t answeredRequests = 0;
     int32_t maxRequests = 10;
@@ -172,6 +177,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     void completeRequest();
     std::string responseHead(int code, const std::string& details, bool withLastModified) const;
     void closeAndNotify();
+    // Answers the request waiting for its answer now (answerNow, else 503) and closes the connection
+    // once that is written: a request the server took is never closed unanswered to make room.
+    void answerToGiveWay();
 
     bool isHeadRequest() const;
     // The status line's protocol: ours, in the family (HTTP or RTSP) the request used.

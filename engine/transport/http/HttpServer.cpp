@@ -11,6 +11,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "engine/front/common/Log.h"
@@ -253,11 +254,10 @@ void HttpServer::acceptWaiting() {
             // The listening socket is watched edge-triggered: it is only waited on once it is drained.
             if (error == EAGAIN || error == EWOULDBLOCK) {
                 crowded_ = false;
-                if (silentClosed_ > 0) {
-                    SERVER_LOG(info,
-                               "Close %d idle connection(s) that waited in the backlog and sent nothing",
-                               silentClosed_);
-                    silentClosed_ = 0;
+                if (lateClosed_ > 0) {
+                    SERVER_LOG(info, "Close %d connection(s) that waited in the backlog without a whole head",
+                               lateClosed_);
+                    lateClosed_ = 0;
                 }
                 adaptDeferral(accepted);
                 startAccept();
@@ -267,6 +267,15 @@ void HttpServer::acceptWaiting() {
             return;
         }
         ++accepted;
+        // Clients that waited in the backlog are dated from when they connected; one that has not sent
+        // a whole head in its give-way time is closed before any work is spent on it, so that a flood
+        // of them is cleared quickly ahead of the clients behind it.
+        const int64_t connected = crowded_ ? connectedAt(descriptor) : 0;
+        if (connected != 0 && connected + headGiveWay <= uptime() && !holdsWholeHead(descriptor)) {
+            ::close(descriptor);
+            ++lateClosed_;
+            continue;
+        }
         auto connection = std::make_shared<HttpConnection>(this, ioService);
         connection->network_->pending = descriptor;
         std::memcpy(connection->network_->peer.data(), &peer,
@@ -274,8 +283,9 @@ void HttpServer::acceptWaiting() {
         connection->network_->peer.resize(
             std::min<size_t>(peerLength, connection->network_->peer.capacity()));
         admit(connection);
-        if (crowded_)
-            closeIfSilentTooLong(connection);
+        // Still owing its first head, it gives way once that time is past (see makeRoom).
+        if (connected != 0 && connection->isOpen() && connection->firstHeadWaitSince() != 0)
+            connection->openedTime_ = connected;
         if (closed || !network_->acceptor.is_open()) {
             accepting_ = false;
             return;
@@ -340,8 +350,8 @@ bool HttpServer::roomAtLimit() {
         startAccept();
         return false;
     }
-    // Those waiting now were held up by the limit; whoever of them sent nothing while they waited
-    // is found out as it is accepted.
+    // Those waiting now were held up by the limit; whoever of them has not sent a whole head since
+    // it connected is found out as it is accepted.
     crowded_ = true;
     int64_t next = 0;
     if (makeRoom(waiting, next) > 0) {
@@ -384,24 +394,28 @@ void HttpServer::scheduleRoomCheck(int64_t at) {
     });
 }
 
-void HttpServer::closeIfSilentTooLong(const std::shared_ptr<HttpConnection>& connection) {
-    if (!connection->isOpen() || connection->firstHeadWaitSince() == 0 || connection->requestStartTime() != 0)
-        return;
-    // Nothing has come from the client since the connection was set up: the system's time since its
-    // last segment is the time since it connected.
+int64_t HttpServer::connectedAt(int descriptor) const {
+    // Nothing has been sent on the connection yet: the system's time since it last sent is the time
+    // since the connection was set up (since its first byte, when the system hands clients over with
+    // their request), however many bytes of a head have trickled in since.
     tcp_info info{};
     socklen_t length = sizeof(info);
-    if (::getsockopt(connection->descriptor(), IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
-        return;
-    const int64_t current = uptime();
-    connection->openedTime_ = current - static_cast<int64_t>(info.tcpi_last_ack_recv) * 1000;
-    if (connection->openedTime_ + headGiveWay > current)
-        return;
-    auto found = std::find(connections.rbegin(), connections.rend(), connection);
-    if (found != connections.rend())
-        connections.erase(std::next(found).base());
-    connection->close();
-    ++silentClosed_;
+    if (::getsockopt(descriptor, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return 0;
+    return uptime() - static_cast<int64_t>(info.tcpi_last_data_sent) * 1000;
+}
+
+bool HttpServer::holdsWholeHead(int descriptor) const {
+    char head[HttpConnection::kReadBufferSize];
+    ssize_t count;
+    do {
+        count = ::recv(descriptor, head, sizeof(head), MSG_PEEK);
+    } while (count < 0 && errno == EINTR);
+    if (count <= 0)
+        return false;
+    // A head longer than a read is left to the connection to judge.
+    return static_cast<size_t>(count) == sizeof(head) ||
+           std::string_view(head, static_cast<size_t>(count)).find("\r\n\r\n") != std::string_view::npos;
 }
 
 void HttpServer::resumeAccept() {
@@ -515,8 +529,21 @@ size_t HttpServer::makeRoom(size_t wanted, int64_t& next) {
             break;
         auto connection = *candidate.at;
         connections.erase(candidate.at);
+        if (connection->answerWaitSince() != 0) {
+            // Its client is owed an answer: it has it now, as things stand, and the connection closes
+            // once that is written, at once for so small an answer. One whose answer the socket does not
+            // take stays listed, to be swept as any stalled answer.
+            SERVER_LOG(info, "Answer waiting connection(%s) now to make room, %d connection(s) open",
+                       connection->client.c_str(), static_cast<int>(connections.size()));
+            connection->answerToGiveWay();
+            if (connection->isOpen()) {
+                connections.push_back(connection);
+                continue;
+            }
+            ++freed;
+            continue;
+        }
         const char* kind = connection->writeStalledSince() != 0 ? "stalled"
-                           : connection->answerWaitSince() != 0 ? "waiting"
                            : candidate.idle                     ? "idle"
                                                                 : "unfinished";
         SERVER_LOG(info, "Close %s connection(%s) to make room, %d connection(s) open", kind,

@@ -68,7 +68,7 @@ class HttpServer {
     // its first request gives way to clients waiting at the limit. A client sends its request as it
     // connects, so this only has to cover its way here; it is kept short so that a flood of silent or
     // trickling connections is cleared ahead of the clients waiting behind it. A connection that
-    // waited in the backlog that long with nothing to send is closed as it is accepted.
+    // waited in the backlog that long without sending a whole head is closed as it is accepted.
     int64_t headGiveWay = 200000;
     // Microseconds a connection between requests, or waiting for the rest of a later request or of a
     // body, must have been so before it gives way to a client waiting at the limit. Such a connection
@@ -82,8 +82,9 @@ class HttpServer {
     int64_t stalledGiveWay = 300000;
     // Microseconds a request taken whole may wait for its answer, nothing of it written yet, before it
     // gives way to a client waiting at the limit, those waiting longest first: requests the engine
-    // cannot answer soon (slices of a segment no source delivers) must not hold every connection. One
-    // that controls a playing stream does not give way for it.
+    // cannot answer soon (slices of a segment no source delivers) must not hold every connection. It is
+    // answered as things stand before its connection closes, so that its client knows what became of
+    // it. One that controls a playing stream does not give way for it.
     int64_t waitingGiveWay = 300000;
     // Wait before accepting again after the process ran out of descriptors.
     int32_t acceptRetryMilliseconds = 1000;
@@ -118,9 +119,13 @@ class HttpServer {
     size_t clientsWaiting() const;
     // Waits until `at` (uptime microseconds), when a connection can give way at the limit.
     void scheduleRoomCheck(int64_t at);
-    // A client accepted while clients piled up at the limit that has sent nothing since it connected
-    // has its opening dated back to then; closed at once when that is past its give-way time.
-    void closeIfSilentTooLong(const std::shared_ptr<HttpConnection>& connection);
+    // While clients pile up at the limit, a client accepted without the whole head of its request,
+    // whether it sent nothing or trickles one, is dated from when it connected (uptime microseconds, 0
+    // when the system does not say), and closed at once when that is past its give-way time: a head
+    // that keeps trickling holds its place no longer than one that never comes.
+    int64_t connectedAt(int descriptor) const;
+    // Whether the bytes waiting on an accepted socket hold a whole request head (or fill a read).
+    bool holdsWholeHead(int descriptor) const;
     // Whether the listening socket still answers for its options.
     bool probeAcceptor();
     void startTimer();
@@ -131,8 +136,9 @@ class HttpServer {
     // Closes, for `wanted` waiting clients, every connection past headGiveWay that still owes its first
     // head; when none is left owing one, also up to `wanted` in all of those between or inside later
     // requests past idleGiveWay (the longest idle first), else answers stalled past stalledGiveWay and
-    // requests waiting for their answer past waitingGiveWay (the longest first).
-    // Returns how many were closed; when none, `next` is when one could give way (0: none will).
+    // requests waiting for their answer past waitingGiveWay (the longest first), the latter answered
+    // at once rather than closed unanswered (HttpConnection::answerNow).
+    // Returns how many gave way; when none, `next` is when one could give way (0: none will).
     size_t makeRoom(size_t wanted, int64_t& next);
 
     std::unique_ptr<Network> network_;
@@ -144,8 +150,8 @@ class HttpServer {
     // Clients piled up at the limit and the listen queue has not been drained since: those accepted
     // may have waited in it.
     bool crowded_ = false;
-    // Clients accepted while crowded and closed at once for having sent nothing, not yet logged.
-    int32_t silentClosed_ = 0;
+    // Clients accepted while crowded and closed at once for want of a whole head, not yet logged.
+    int32_t lateClosed_ = 0;
     // A wait for the listening socket, or the next turn of accepting, is outstanding.
     bool acceptArmed_ = false;
     // Accepting is under way (a connection answered at once may end within it).

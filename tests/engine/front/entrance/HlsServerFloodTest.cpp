@@ -25,40 +25,49 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Each poll is answered within half a second through a thousand silent connections beside three hundred
+// trickling heads, and through three thousand trickling heads: a head that keeps trickling holds its
+// place no longer than one that never comes, however long it waited to be taken.
 TEST(HlsServerFloodTest, ThePlayersPollsAreAnsweredThroughIdleAndTricklingConnections) {
-    testing_support::ConnectionFlood flood(1000, 300);
-    if (!flood.unavailable().empty())
-        SKIP_FOR_UNCHECKABLE() << flood.unavailable();
-    testing_support::TempHome home(false);
-    testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
-                                       home.path() / "data");
-    ASSERT_GT(engine.port, 0);
-    ASSERT_EQ(engine.get("/state/ok").body, "OK");
-    const auto port = static_cast<uint16_t>(engine.port);
-    ASSERT_EQ(flood.open(port), 0u);
+    struct Case {
+        size_t idle;
+        size_t trickling;
+    };
+    for (const Case& c : {Case{1000, 300}, Case{0, 3000}}) {
+        SCOPED_TRACE(std::to_string(c.idle) + " idle, " + std::to_string(c.trickling) + " trickling");
+        testing_support::ConnectionFlood flood(c.idle, c.trickling);
+        if (!flood.unavailable().empty())
+            SKIP_FOR_UNCHECKABLE() << flood.unavailable();
+        testing_support::TempHome home(false);
+        testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1",
+                                           home.path() / "data");
+        ASSERT_GT(engine.port, 0);
+        ASSERT_EQ(engine.get("/state/ok").body, "OK");
+        const auto port = static_cast<uint16_t>(engine.port);
+        ASSERT_EQ(flood.open(port), 0u);
 
-    const std::string poll =
-        "GET /state/ok HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
-    const auto pollingEnd = Clock::now() + std::chrono::seconds(4);
-    std::vector<int64_t> latencies;
-    while (Clock::now() < pollingEnd) {
-        flood.trickle();
-        const auto sent = Clock::now();
-        const std::string reply = testing_support::exchangeOnce(port, poll, std::chrono::seconds(10));
-        latencies.push_back(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
-        ASSERT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << "poll " << latencies.size() << ": " << reply;
-        ASSERT_EQ(reply.substr(reply.size() - 2), "OK") << reply;
+        const std::string poll = "GET /state/ok HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                 "\r\nConnection: close\r\n\r\n";
+        const auto pollingEnd = Clock::now() + std::chrono::seconds(4);
+        std::vector<int64_t> latencies;
+        while (Clock::now() < pollingEnd) {
+            flood.trickle();
+            const auto sent = Clock::now();
+            const std::string reply = testing_support::exchangeOnce(port, poll, std::chrono::seconds(10));
+            latencies.push_back(
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
+            ASSERT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << "poll " << latencies.size() << ": " << reply;
+            ASSERT_EQ(reply.substr(reply.size() - 2), "OK") << reply;
+        }
+        const int64_t slowest = *std::max_element(latencies.begin(), latencies.end());
+        std::printf("%zu polls through %zu idle and %zu trickling connections, slowest %lld ms\n",
+                    latencies.size(), c.idle, c.trickling, static_cast<long long>(slowest));
+        // The slowest, the first, waits for the flood's oldest to give way (0.2 s after they connected).
+        EXPECT_LE(slowest, 500);
+        EXPECT_EQ(flood.openAfter(std::chrono::seconds(20)), 0u);
+        EXPECT_EQ(engine.get("/state/ok").body, "OK");
+        EXPECT_EQ(engine.stop(), 0);
     }
-    const int64_t slowest = *std::max_element(latencies.begin(), latencies.end());
-    std::printf("%zu polls through the flood, slowest %lld ms\n", latencies.size(),
-                static_cast<long long>(slowest));
-    // Every poll is answered within half a second; the slowest, the first, takes about a third of one
-    // here.
-    EXPECT_LE(slowest, 500);
-    EXPECT_EQ(flood.openAfter(std::chrono::seconds(20)), 0u);
-    EXPECT_EQ(engine.get("/state/ok").body, "OK");
-    EXPECT_EQ(engine.stop(), 0);
 }
 
 // A whole server's worth of clients that ask for a large local file and never read a byte of it do not

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -170,10 +171,11 @@ TEST_F(HlsServerRequestsTest, AnAddWaitingForTheStateFileIsAnsweredWithinTheBoun
     EXPECT_EQ(list.find("\"t2\""), std::string::npos) << list;
 }
 
-// A whole server's worth of adds waiting on a write that never returns is answered by the bound, and
-// the player's poll gets in beside them.
+// More adds than the server holds connections, waiting on a write that never returns, are each answered
+// as not saved, those that give way to the clients behind them included, and the player's poll gets in
+// beside them.
 TEST_F(HlsServerRequestsTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApiOut) {
-    constexpr int kAdds = 256;
+    constexpr int kAdds = 300;
     StuckStateWrite stuck(data());
     ASSERT_TRUE(stuck.made());
     std::vector<int> clients;
@@ -189,6 +191,7 @@ TEST_F(HlsServerRequestsTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApiOut)
     const auto start = Clock::now();
     const std::string poll = testing_support::exchangeOnce(port_, pollRequest(), std::chrono::seconds(20));
     const auto pollTook = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    std::printf("poll beside %d waiting adds: %lld ms\n", kAdds, static_cast<long long>(pollTook));
     EXPECT_EQ(poll.substr(poll.size() < 2 ? 0 : poll.size() - 2), "OK") << poll;
     // The oldest waiting add gives way to it.
     EXPECT_LT(pollTook, 2000);
@@ -220,16 +223,18 @@ TEST_F(HlsServerRequestsTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApiOut)
     for (const int client : clients)
         ::close(client);
     EXPECT_EQ(open, 0);
-    // Each add is answered as not saved, but for the one or two that gave way to the poll: closed
-    // unanswered, never answered as saved.
+    // Each add is answered as not saved, never as saved, and none is closed unanswered.
     int notSaved = 0;
-    int unanswered = 0;
-    for (const std::string& reply : replies) {
-        notSaved += reply.find("\"saved\":false") != std::string::npos ? 1 : 0;
-        unanswered += reply.empty() ? 1 : 0;
+    for (int i = 0; i < kAdds; ++i) {
+        const std::vector<Answer> answers = splitAnswers(replies[i]);
+        const bool answered = answers.size() == 1 && answers[0].status == "HTTP/1.1 200 OK" &&
+                              answers[0].body.find("\"saved\":false") != std::string::npos;
+        notSaved += answered ? 1 : 0;
+        EXPECT_TRUE(answered) << "add " << i << ": " << replies[i];
     }
-    EXPECT_EQ(notSaved + unanswered, kAdds);
-    EXPECT_LE(unanswered, 4);
+    EXPECT_EQ(notSaved, kAdds);
+    // Every add was made.
+    EXPECT_EQ(taskCount(), static_cast<size_t>(kAdds));
     stuck.release();
 }
 

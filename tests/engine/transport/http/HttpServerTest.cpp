@@ -1420,30 +1420,51 @@ TEST_F(HttpServerTest, AStallOfTheIoThreadLeavesTheServerAnsweringEveryone) {
 }
 
 // At the limit, a request the handler holds (it waits on the engine) gives way to a waiting client once
-// it has waited waitingGiveWay, the longest waiting first; the control connection of a playing stream
-// keeps its request.
-TEST_F(HttpServerTest, RequestsWaitingOnTheirAnswerGiveWayUnlessTheyControlAStream) {
+// it has waited waitingGiveWay, the longest waiting first, and is answered before its connection closes:
+// with the handler's answer as things stand where it left one, else 503. The control connection of a
+// playing stream keeps its request.
+TEST_F(HttpServerTest, RequestsWaitingOnTheirAnswerGiveWayAnsweredUnlessTheyControlAStream) {
     HttpServer server("HLS", io, &handler);
     server.maxConnections = 3;
     server.waitingGiveWay = 100000;
     uint32_t port = 0;
     ASSERT_TRUE(server.open("127.0.0.1", port, true, true));
     std::vector<std::unique_ptr<RawStream>> holders;
-    for (int i = 0; i < 3; ++i) {
+    auto hold = [&] {
         holders.push_back(std::make_unique<RawStream>(io, static_cast<uint16_t>(port)));
         holders.back()->send("GET /hold HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-        ASSERT_TRUE(runUntil(io, [&] { return handler.held.size() == static_cast<size_t>(i + 1); }));
-    }
+        const size_t count = holders.size();
+        return runUntil(io, [&] { return handler.held.size() == count; });
+    };
+    auto poll = [&] {
+        return exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(hold()) << i;
     // The first held is the oldest: it controls a stream and stays, and the next oldest gives way.
     handler.held[0]->controlsStream = true;
-    const std::string reply =
-        exchange(io, static_cast<uint16_t>(port), "GET /small HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    auto given = handler.held[2];
+    given->answerNow = [given] { given->sendResponse(200, "OK", "text/plain", "as it stands"); };
+    std::string reply = poll();
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
     EXPECT_TRUE(runUntil(io, [&] { return holders[1]->ended(); }));
+    EXPECT_EQ(holders[1]->received().rfind("HTTP/1.1 503 Service Unavailable", 0), 0u)
+        << holders[1]->received();
+    EXPECT_NE(holders[1]->received().find("Connection: close"), std::string::npos) << holders[1]->received();
     EXPECT_TRUE(handler.held[0]->isOpen());
     EXPECT_FALSE(holders[0]->ended());
     EXPECT_TRUE(handler.held[2]->isOpen());
-    EXPECT_TRUE(logs.contains("Close waiting connection"));
+    EXPECT_TRUE(logs.contains("Answer waiting connection"));
+    // The next to give way is the one its handler left an answer for.
+    ASSERT_TRUE(hold());
+    reply = poll();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK", 0), 0u) << reply;
+    EXPECT_TRUE(runUntil(io, [&] { return holders[2]->ended(); }));
+    const std::string& late = holders[2]->received();
+    EXPECT_EQ(late.rfind("HTTP/1.1 200 OK", 0), 0u) << late;
+    EXPECT_EQ(late.substr(late.size() < 12 ? 0 : late.size() - 12), "as it stands") << late;
+    EXPECT_FALSE(given->answerNow);
+    EXPECT_FALSE(holders[0]->ended());
     server.close();
 }
 
