@@ -8,8 +8,10 @@
 # first in odd rounds, nginx first in even ones), with a fresh daemon on an empty data folder each time,
 # so that no round plays what an earlier one left in the engine's cache. Printed per length: the best
 # time of each side, their ratio (engine / direct; the best over the best, and the least and greatest of
-# the rounds' ratios) and the daemon's peak resident memory (VmHWM, the greatest of its rounds), beside
-# the vod's size and segment count. LENGTHS="600 7200" gives the memory of a 10-minute and a 2-hour vod.
+# the rounds' ratios), the daemon's peak resident memory (VmHWM, the greatest of its rounds) and the
+# processor time it spent per segment (the least of its rounds), beside the vod's size and segment
+# count. LENGTHS="600 7200" gives the memory of a 10-minute and a 2-hour vod; LENGTHS="120 7200" at one
+# BITRATE shows whether the engine's work per segment grows with the playlist's length.
 # The daemon gets loopback service hosts and runs under the loopback guard; the script fails when the
 # guard refused anything.
 # Settings: LENGTHS (seconds, default 120), ROUNDS (default 5), BITRATE (the video's, default 2M; a long
@@ -99,6 +101,9 @@ stop_engine() {
 }
 
 hwm_kb() { awk '/^VmHWM/ { print $2 }' "/proc/$1/status"; }
+# The processor time (user and system) the process has used so far, in milliseconds.
+TICKS=$(getconf CLK_TCK)
+cpu_ms() { awk -v t="$TICKS" '{ print int(($14 + $15) * 1000 / t) }' "/proc/$1/stat"; }
 
 NGINX_PORT=$(free_port)
 mkdir -p "$WORK/www"
@@ -109,8 +114,8 @@ start_nginx "$WORK/www" "$NGINX_PORT"
 SERVICES="${VRND_LOOPBACK_SERVICES/time_host=127.0.0.1:9/time_host=127.0.0.1:$NGINX_PORT}"
 
 echo "$ROUNDS rounds, vods at $BITRATE; load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
-printf '%7s %9s %9s %11s %11s %7s %15s %10s\n' length segments size_MB engine_ms direct_ms ratio ratio_range \
-  engine_hwm
+printf '%7s %9s %9s %11s %11s %7s %15s %10s %12s\n' length segments size_MB engine_ms direct_ms ratio ratio_range \
+  engine_hwm cpu_us/seg
 for length in $LENGTHS; do
   dir=$(make_vod "$length")
   ln -sfn "$dir" "$WORK/www/vod$length"
@@ -118,7 +123,7 @@ for length in $LENGTHS; do
   wait_for "$direct_url"
   segments=$(grep -c '\.ts$' "$dir/index.m3u8")
   size_mb=$(awk '/\.ts$/ { print $0 }' "$dir/index.m3u8" | (cd "$dir" && xargs stat -c %s) | awk '{ s += $1 } END { printf "%.0f", s / 1048576 }')
-  best_engine="" best_direct="" hwm=0
+  best_engine="" best_direct="" hwm=0 least_cpu=""
   ratios=()
   for round in $(seq "$ROUNDS"); do
     order=(engine direct)
@@ -128,7 +133,9 @@ for length in $LENGTHS; do
         start_engine
         ms=$(copy_ms "http://127.0.0.1:$ENGINE_PORT/play?enc=raw&url=$(encode "$direct_url")")
         peak=$(hwm_kb "$ENGINE")
+        cpu=$(cpu_ms "$ENGINE")
         stop_engine
+        if [[ -z $least_cpu ]] || ((cpu < least_cpu)); then least_cpu=$cpu; fi
         ((peak > hwm)) && hwm=$peak
         engine_ms=$ms
         if [[ -z $best_engine ]] || ((ms < best_engine)); then best_engine=$ms; fi
@@ -141,9 +148,9 @@ for length in $LENGTHS; do
     ratios+=("$(awk -v a="$engine_ms" -v b="$direct_ms" 'BEGIN { printf "%.3f", a / b }')")
   done
   range=$(printf '%s\n' "${ratios[@]}" | sort -g | awk 'NR == 1 { l = $1 } { g = $1 } END { printf "%.2f-%.2fx", l, g }')
-  printf '%6ss %9s %9s %11s %11s %6.2fx %15s %8.1fMB\n' "$length" "$segments" "$size_mb" "$best_engine" \
+  printf '%6ss %9s %9s %11s %11s %6.2fx %15s %8.1fMB %12s\n' "$length" "$segments" "$size_mb" "$best_engine" \
     "$best_direct" "$(awk -v a="$best_engine" -v b="$best_direct" 'BEGIN { print a / b }')" "$range" \
-    "$(awk -v k="$hwm" 'BEGIN { print k / 1024 }')"
+    "$(awk -v k="$hwm" 'BEGIN { print k / 1024 }')" "$(awk -v c="$least_cpu" -v n="$segments" 'BEGIN { printf "%.0f", c * 1000 / n }')"
 done
 echo "load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 bench_guard_check "$WORK/vrnd.err"

@@ -656,6 +656,7 @@ int32_t Channel::scheduleStable(int64_t at, int64_t first) {
                 message.requests.push_back(pieceRequest(1, segment, piece));
                 piece.receiveByStable = true;
                 piece.receiveStartTime = at + offset;
+                noteStableRequest(segment.id);
                 askedOfStable_.insert(segment.id);
                 if (segment.startReceiveTime == 0)
                     segment.startReceiveTime = at;

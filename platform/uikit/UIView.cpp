@@ -13,7 +13,18 @@
 
 UIView::UIView(CGRect frame) : frame_(frame), bounds_{{0, 0}, frame.size} {}
 
-UIView::~UIView() = default;
+// A view gone may have been a constraint's item, or the parent that held other views in a tree.
+UIView::~UIView() {
+    LayoutEngine::structureChanged();
+}
+
+UIViewTranslatesFlag& UIViewTranslatesFlag::operator=(bool value) {
+    if (value != value_) {
+        value_ = value;
+        LayoutEngine::structureChanged();
+    }
+    return *this;
+}
 
 CGRect UIView::frame() const {
     if (CGAffineTransformIsIdentity(transform_)) {
@@ -230,6 +241,7 @@ void UIView::detachSubview(const std::shared_ptr<UIView>& view) {
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it != subviews_.end()) {
         subviews_.erase(it);
+        LayoutEngine::structureChanged();
     }
 }
 
@@ -242,6 +254,7 @@ void UIView::attachSubview(const std::shared_ptr<UIView>& view, size_t index) {
     if (oldSuperview.get() == this) {
         detachSubview(view);
         subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
+        LayoutEngine::structureChanged();
         return;
     }
     auto oldWindow = view->window();
@@ -256,6 +269,7 @@ void UIView::attachSubview(const std::shared_ptr<UIView>& view, size_t index) {
     }
     subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
     view->superview_ = self;
+    LayoutEngine::structureChanged();
     // Its tree's layout is now its new root's.
     view->layoutSystem_.reset();
     if (oldWindow != newWindow) {
@@ -326,6 +340,7 @@ void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view) {
     if (it != subviews_.end()) {
         subviews_.erase(it);
         subviews_.push_back(view);
+        LayoutEngine::structureChanged();
     }
 }
 
@@ -334,6 +349,7 @@ void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view) {
     if (it != subviews_.end()) {
         subviews_.erase(it);
         subviews_.insert(subviews_.begin(), view);
+        LayoutEngine::structureChanged();
     }
 }
 
@@ -506,6 +522,7 @@ void UIView::addConstraint(const NSLayoutConstraintPtr& constraint) {
     }
     constraint->active_ = true;
     constraints_.push_back(constraint);
+    LayoutEngine::structureChanged();
     setNeedsLayout();
 }
 
@@ -520,6 +537,7 @@ void UIView::removeConstraint(const NSLayoutConstraintPtr& constraint) {
     if (it != constraints_.end()) {
         constraints_.erase(it);
         constraint->active_ = false;
+        LayoutEngine::structureChanged();
         setNeedsLayout();
     }
 }

@@ -69,6 +69,23 @@ enum UIViewAnimationOptions : unsigned {
 
 enum class UIViewAnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
 
+// Read and set as the plain flag it stands for (whether a view's frame, with its autoresizing mask, is
+// kept as constraints). A change alters which views a tree's layout takes in, so it is told to the
+// kept layout systems, as a change of subviews or constraints is.
+class UIViewTranslatesFlag {
+  public:
+    UIViewTranslatesFlag() = default;
+    UIViewTranslatesFlag(const UIViewTranslatesFlag&) = default;
+    UIViewTranslatesFlag& operator=(const UIViewTranslatesFlag& other) {
+        return *this = static_cast<bool>(other);
+    }
+    UIViewTranslatesFlag& operator=(bool value);
+    operator bool() const { return value_; }
+
+  private:
+    bool value_ = true;
+};
+
 class UIView : public std::enable_shared_from_this<UIView> {
   public:
     explicit UIView(CGRect frame = CGRectZero);
@@ -184,7 +201,7 @@ class UIView : public std::enable_shared_from_this<UIView> {
                                        UILayoutPriority horizontalPriority = UILayoutPriorityFittingSizeLevel,
                                        UILayoutPriority verticalPriority = UILayoutPriorityFittingSizeLevel);
 
-    bool translatesAutoresizingMaskIntoConstraints = true;
+    UIViewTranslatesFlag translatesAutoresizingMaskIntoConstraints;
     const std::vector<NSLayoutConstraintPtr>& constraints() const { return constraints_; }
     void addConstraint(const NSLayoutConstraintPtr& constraint);
     void addConstraints(const std::vector<NSLayoutConstraintPtr>& constraints);

@@ -445,7 +445,23 @@ void SourceChannel::checkPeerTimeouts(int64_t at) {
 }
 
 void SourceChannel::checkPieceTimeouts(int64_t at) {
-    for (auto& segment : metaData_->segments) {
+    auto& segments = metaData_->segments;
+    auto begin = segments.begin();
+    auto end = segments.end();
+    // Only a piece asked of a stable peer times out here: on a list in id order those lie between the
+    // urgent segment and the last one asked, wherever the play is in a list of any length.
+    if (metaData_->orderedForWalks()) {
+        begin = std::lower_bound(begin, end, urgentSegmentId,
+                                 [](const core::tarnel::MetaSegment& segment, int64_t segmentId) {
+                                     return segment.id < segmentId;
+                                 });
+        end = std::upper_bound(begin, end, stableAskedTo_,
+                               [](int64_t segmentId, const core::tarnel::MetaSegment& segment) {
+                                   return segmentId < segment.id;
+                               });
+    }
+    for (auto it = begin; it < end; ++it) {
+        auto& segment = *it;
         if (!hasP2pPieces(segment) || segment.id < urgentSegmentId || segment.completedTime > 0)
             continue;
         releaseTimedOutPieces(at, segment);
@@ -790,19 +806,24 @@ void SourceChannel::markUrgentWindow(bool actualStartTime) {
     if (urgentSegmentId < 0)
         return;
     const auto& segments = metaData_->segments;
+    const int64_t first = metaData_->getSegmentIndex(urgentSegmentId);
+    if (first < 0)
+        return;
+    // Every round walks from the urgent segment, not from the list's start: on a list whose ids never
+    // fall and whose durations never shrink the sum, nothing past the window changes what it found.
+    const bool ordered = metaData_->orderedForWalks();
+    const int64_t window = context_->p2pUrgentSize * 1000LL;
     int64_t sum = 0;
-    bool reached = false;
-    for (size_t i = 0; i < segments.size(); ++i) {
+    for (size_t i = static_cast<size_t>(first); i < segments.size(); ++i) {
         const auto& segment = segments[i];
         if (segment.id == urgentSegmentId) {
             urgentIndex = static_cast<int64_t>(i);
             const int64_t start = actualStartTime ? segment.startTimeActual : segment.startTime;
             context_->playingPosition = static_cast<int32_t>(start / 1000);
-            reached = true;
+        } else if (ordered && sum >= window && urgentSegmentEndId > urgentSegmentId) {
+            break;
         }
-        if (!reached)
-            continue;
-        if (sum < context_->p2pUrgentSize * 1000LL || urgentSegmentEndId <= urgentSegmentId)
+        if (sum < window || urgentSegmentEndId <= urgentSegmentId)
             urgentSegmentEndId = segment.id;
         sum += segment.duration;
     }

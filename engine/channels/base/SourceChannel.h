@@ -4,6 +4,7 @@
 // for the player and the JSON state. Subclasses add the scheduling of their kind. Lives on the
 // engine's service thread, held by a shared pointer that every pending handler keeps alive.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <list>
@@ -432,6 +433,10 @@ class SourceChannel : public Channel,
     std::unique_ptr<tools::collector::ClientTraffic> reportTraffic_;
     // The walk behind rangeMessage; a channel whose list stays as loaded keeps it between calls.
     RangeWalk rangeWalk_;
+    // Called wherever a piece is marked as asked of a stable peer: the piece time-outs look no further
+    // in an ordered list than the greatest segment id asked.
+    void noteStableRequest(int64_t segmentId) { stableAskedTo_ = std::max(stableAskedTo_, segmentId); }
+    int64_t stableAskedTo_ = -1;
     // A long playlist being read off the loop, and the serial that a newer playlist request moves on so
     // that an older read is dropped. Stopped when the channel closes, and joined when it goes.
     std::jthread metaReader_;

@@ -626,6 +626,7 @@ int32_t Channel::scheduleStablePeer(int64_t urgent) {
             message.requests.push_back(pieceRequest(1, segment, piece));
             piece.receiveByStable = true;
             piece.receiveStartTime = at + offset * 1000;
+            noteStableRequest(segment.id);
             if (segment.startReceiveTime == 0)
                 segment.startReceiveTime = at;
             requested += 1;
@@ -721,6 +722,7 @@ int32_t Channel::randomFetch(int64_t urgent) {
                 continue;
             piece.receiveByStable = true;
             piece.receiveStartTime = at;
+            noteStableRequest(segment.id);
             if (segment.startReceiveTime == 0)
                 segment.startReceiveTime = at;
             message.requests.push_back(pieceRequest(1, segment, piece));

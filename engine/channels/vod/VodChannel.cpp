@@ -80,6 +80,9 @@ bool Channel::open() {
 bool Channel::onMetaReady() {
     stablePeers.clear();
     otherPeers.clear();
+    // A vod's list stays as loaded until the next load, which comes here again, and every piece it
+    // stores or drops passes the channel base: the ranges after each piece look only at what changed.
+    rangeWalk_.keep(true);
     if (nodePool_ && !nodePool_->open())
         return false;
     metaData_->buildM3u8(-1, true, false);
@@ -256,6 +259,7 @@ bool Channel::requestStablePieces(int64_t at, const std::shared_ptr<logic::base:
         message.requests.push_back(pieceRequest(1, segment, piece));
         piece.receiveByStable = true;
         piece.receiveStartTime = at + offset;
+        noteStableRequest(segment.id);
         if (segment.startReceiveTime == 0)
             segment.startReceiveTime = at;
         if (message.requests.size() >= limit) {

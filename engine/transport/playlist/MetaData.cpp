@@ -767,10 +767,11 @@ void MetaData::reindex() {
     tnPieces.clear();
     pnPieces.clear();
     // Playlists mostly arrive in id order; sorting them again would only move every segment.
-    if (!std::is_sorted(segments.begin(), segments.end(), MetaSegment::lessById)) {
+    if (!std::is_sorted(segments.begin(), segments.end(), MetaSegment::lessById))
         std::sort(segments.begin(), segments.end(), MetaSegment::lessById);
-        indexedShape_ = {};
-    }
+    // Segments replaced in place (a merge that updates them) keep the list's shape: what the index
+    // learnt of the ids and durations is learnt again.
+    indexedShape_ = {};
     pieceTotal = 0;
     totalDuration = 0;
     for (size_t i = 0; i < segments.size(); ++i) {
@@ -787,11 +788,34 @@ void MetaData::reindex() {
 }
 
 int64_t MetaData::getSegmentIndex(int64_t segmentId) const {
+    if (segments.empty())
+        return -1;
+    if (!(indexedShape_ == currentShape()))
+        rebuildSegmentIndex();
+    const size_t slot = indexedSlot(segmentId);
+    if (slot < segments.size() && segments[slot].id == segmentId)
+        return static_cast<int64_t>(slot);
+    // A list changed under an unchanged shape shows as a slot that holds another id, or as an id not
+    // found: the scan answers, and the index is built again rather than answer another segment. Misses
+    // are rare (answers for segments that left the window), so confirming them by a scan costs little.
+    const int64_t scanned = scanForSegment(segmentId);
+    if (scanned >= 0)
+        rebuildSegmentIndex();
+    return scanned;
+}
+
+int64_t MetaData::scanForSegment(int64_t segmentId) const {
     for (size_t i = 0; i < segments.size(); ++i) {
         if (segments[i].id == segmentId)
             return static_cast<int64_t>(i);
     }
     return -1;
+}
+
+bool MetaData::orderedForWalks() const {
+    if (!segments.empty() && !(indexedShape_ == currentShape()))
+        rebuildSegmentIndex();
+    return !segments.empty() && idsSorted_ && durationsNonNegative_;
 }
 
 MetaData::ListShape MetaData::currentShape() const {
@@ -800,10 +824,12 @@ MetaData::ListShape MetaData::currentShape() const {
     return {segments.data(), segments.size(), segments.front().id, segments.back().id};
 }
 
-void MetaData::rebuildSegmentIndex() {
+void MetaData::rebuildSegmentIndex() const {
     firstSegmentAt_.clear();
     // Hashing every id of a long list costs far more than learning that it is sorted.
     idsSorted_ = std::is_sorted(segments.begin(), segments.end(), MetaSegment::lessById);
+    durationsNonNegative_ = std::none_of(segments.begin(), segments.end(),
+                                         [](const MetaSegment& segment) { return segment.duration < 0; });
     if (!idsSorted_) {
         firstSegmentAt_.reserve(segments.size());
         for (size_t i = 0; i < segments.size(); ++i)
@@ -824,23 +850,8 @@ size_t MetaData::indexedSlot(int64_t segmentId) const {
 }
 
 MetaSegment* MetaData::findSegment(int64_t segmentId) {
-    if (segments.empty())
-        return nullptr;
-    if (!(indexedShape_ == currentShape()))
-        rebuildSegmentIndex();
-    size_t slot = indexedSlot(segmentId);
-    // A list changed under an unchanged shape shows as a slot that holds another id, or as an id not
-    // found: index it again rather than answer another segment or none. Misses are rare (answers for
-    // segments that left the window), so confirming them by a scan costs little.
-    if (slot >= segments.size() || segments[slot].id != segmentId) {
-        if (getSegmentIndex(segmentId) < 0)
-            return nullptr;
-        rebuildSegmentIndex();
-        slot = indexedSlot(segmentId);
-        if (slot >= segments.size() || segments[slot].id != segmentId)
-            return nullptr;
-    }
-    return &segments[slot];
+    const int64_t index = getSegmentIndex(segmentId);
+    return index < 0 ? nullptr : &segments[static_cast<size_t>(index)];
 }
 
 int64_t MetaData::getSegmentIndexByPiece(int32_t pieceType, int64_t pieceId) const {

@@ -32,13 +32,16 @@ class MetaData {
     bool loadM3u8(const std::string& text, int64_t fetchDuration, bool reindexAfter,
                   const std::stop_token& stop = {});
     void reindex();
+    // The place of the first segment with that id, as a scan of the list finds it, or -1: by a binary
+    // search while the list is sorted by id (as reindex leaves it), else through an index. Whether it
+    // is sorted is learnt, and the index built, again on the first call after the list changed its
+    // storage, length or end ids, after reindex, or when a slot no longer holds its id; an id not
+    // found is looked for by a scan before it is answered as missing.
     int64_t getSegmentIndex(int64_t segmentId) const;
-    // The first segment with that id, as a scan of the list finds it: by a binary search while the
-    // list is sorted by id (as reindex leaves it), else through an index. Whether it is sorted is
-    // learnt, and the index built, again on the first call after the list changed its storage,
-    // length or end ids, or a slot no longer holds its id; an id not found is looked for by a scan
-    // before it is answered as missing.
     MetaSegment* findSegment(int64_t segmentId);
+    // True while the ids never fall along the list and no duration is negative, as learnt with the
+    // index: a walk forward from a segment may then stop once it has passed an id and a duration.
+    bool orderedForWalks() const;
     int64_t getSegmentIndexByPiece(int32_t pieceType, int64_t pieceId) const;
     std::string channelUrl(int64_t segmentId) const;
     // What every channelUrl of this channel begins with, the segment id after it.
@@ -119,14 +122,17 @@ class MetaData {
         bool operator==(const ListShape&) const = default;
     };
     ListShape currentShape() const;
-    void rebuildSegmentIndex();
+    // The index is learnt on demand, by look-ups that change nothing a caller sees.
+    void rebuildSegmentIndex() const;
     // The slot the index (or the search) gives for an id, or segments.size() when it gives none.
     size_t indexedSlot(int64_t segmentId) const;
+    int64_t scanForSegment(int64_t segmentId) const;
 
-    ListShape indexedShape_;
+    mutable ListShape indexedShape_;
     // Set while the indexed list is sorted by id: then it is searched, and firstSegmentAt_ stays empty.
-    bool idsSorted_ = false;
-    std::unordered_map<int64_t, size_t> firstSegmentAt_;
+    mutable bool idsSorted_ = false;
+    mutable bool durationsNonNegative_ = false;
+    mutable std::unordered_map<int64_t, size_t> firstSegmentAt_;
 };
 
 }  // namespace core::tarnel

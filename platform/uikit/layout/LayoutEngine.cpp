@@ -18,11 +18,13 @@ void collect(UIView& view, std::vector<UIView*>& out) {
     }
 }
 
-bool hasConstraints(UIView& root, const std::vector<UIView*>& views) {
-    return std::any_of(views.begin(), views.end(), [&](UIView* view) {
-        return !view->constraints().empty() ||
-               (view != &root && !view->translatesAutoresizingMaskIntoConstraints);
-    });
+// Stops at the first view that needs the solver rather than listing the whole tree first.
+bool hasConstraints(const UIView& view, const UIView& root) {
+    if (!view.constraints().empty() || (&view != &root && !view.translatesAutoresizingMaskIntoConstraints)) {
+        return true;
+    }
+    return std::any_of(view.subviews().begin(), view.subviews().end(),
+                       [&](const auto& subview) { return hasConstraints(*subview, root); });
 }
 
 }  // namespace
@@ -55,9 +57,10 @@ void LayoutEngine::layoutIfNeeded(UIView& root) {
     if (!root.subtreeNeedsLayout_) {
         return;
     }
-    std::vector<UIView*> views;
-    collect(root, views);
-    if (hasConstraints(root, views)) {
+    // A kept system that has seen the tree as it is still needs the solver: it was made because the
+    // tree did, and nothing that could change that changed since.
+    const bool kept = root.layoutSystem_ && root.layoutSystem_->knowsStructureOf(root);
+    if (kept || hasConstraints(root, root)) {
         if (!root.layoutSystem_) {
             root.layoutSystem_ = std::make_shared<LayoutSystem>();
         }

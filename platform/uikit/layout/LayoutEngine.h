@@ -4,6 +4,8 @@
 // changed since the last pass, solves it and writes frames. A solver failure is logged and leaves frames
 // as they were.
 
+#include <atomic>
+
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 
@@ -25,7 +27,13 @@ class LayoutEngine {
     static void autoresizeSubviews(UIView& view, const CGSize& oldSize);
     // Deactivates constraints that tie `subtree` to views of the tree under `oldRoot` it was removed from.
     static void dropConstraintsCrossing(UIView& subtree, UIView& oldRoot);
+    // Told of every change that can alter which views a layout takes in and in what order (subviews,
+    // constraints held, the frame-keeping flag, a view gone); a kept system that saw the same count at
+    // its last pass takes in the same views again without walking the tree.
+    static void structureChanged() { structureVersion_.fetch_add(1, std::memory_order_relaxed); }
+    static unsigned long long structureVersion() { return structureVersion_.load(std::memory_order_relaxed); }
 
   private:
     static void cascade(UIView& view);
+    static inline std::atomic<unsigned long long> structureVersion_{0};
 };

@@ -12,6 +12,7 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIView.h"
+#include "platform/uikit/layout/LayoutEngine.h"
 #include "platform/uikit/layout/Solver.h"
 
 namespace {
@@ -209,6 +210,10 @@ struct LayoutSystem::Impl {
     bool loosened = false;
     std::vector<std::pair<Slot*, const NSLayoutConstraint*>> refused;
     std::string rootName;
+    // The tree's structure count when the last completed update began, and its root: while both hold,
+    // `order` is what walking the tree again would find.
+    const UIView* structureRoot = nullptr;
+    unsigned long long structureSeen = 0;
 
     void withdraw(Slot& slot) {
         if (slot.held) {
@@ -552,12 +557,26 @@ struct LayoutSystem::Impl {
         ++pass;
         loosened = false;
         refused.clear();
-        order.clear();
         rootName = root.className();
-        involved.clear();
-        involved.insert(&root);
-        findInvolved(root, root);
-        collect(root, nullptr);
+        const unsigned long long structure = LayoutEngine::structureVersion();
+        const bool known = structureRoot == &root && structureSeen == structure;
+        // Views' code run by this pass may change the tree: until it completes, nothing is known.
+        structureRoot = nullptr;
+        if (known) {
+            // A change of constants, frames or sizes only: the same views take part, in the same order,
+            // and a block of thousands of framed views is not walked again for them.
+            for (ViewState* state : order) {
+                state->pass = pass;
+                state->bindsContentWidth = false;
+                state->bindsContentHeight = false;
+            }
+        } else {
+            order.clear();
+            involved.clear();
+            involved.insert(&root);
+            findInvolved(root, root);
+            collect(root, nullptr);
+        }
 
         std::vector<std::pair<ConstraintState*, NSLayoutConstraint*>> stated;
         for (ViewState* state : order) {
@@ -614,6 +633,10 @@ struct LayoutSystem::Impl {
         for (int round = 0; round < 2 && remeasure(); ++round) {
             solver.updateVariables();
         }
+        if (LayoutEngine::structureVersion() == structure) {
+            structureRoot = &root;
+            structureSeen = structure;
+        }
     }
 
     // Setting a frame runs the view's own code, which may change the tree: views are held while they are
@@ -668,6 +691,10 @@ void LayoutSystem::update(UIView& root, const CGSize& size, UILayoutPriority hor
 
 void LayoutSystem::apply() {
     impl_->apply();
+}
+
+bool LayoutSystem::knowsStructureOf(const UIView& root) const {
+    return impl_->structureRoot == &root && impl_->structureSeen == LayoutEngine::structureVersion();
 }
 
 CGSize LayoutSystem::rootSize() const {

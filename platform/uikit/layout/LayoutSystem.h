@@ -24,6 +24,9 @@ class LayoutSystem {
     // constraints bind.
     void apply();
     CGSize rootSize() const;
+    // True when the last update was of `root` and completed, and no view, subview or constraint that
+    // decides which views take part changed since: the next update takes in the same views unwalked.
+    bool knowsStructureOf(const UIView& root) const;
 
     // Where an autoresizing view goes when its parent's size changes.
     static CGRect autoresizedFrame(const UIView& view, const CGSize& oldParentSize,

@@ -794,12 +794,20 @@ TEST(MetaDataTest, FindSegmentMatchesAScanAsTheListChanges) {
     meta.channelType = 1;
     auto check = [&](int step) {
         for (int64_t id = -1; id <= 41; ++id) {
-            ASSERT_EQ(meta.findSegment(id), firstWithIdByScan(meta, id)) << "step " << step << " id " << id;
+            const MetaSegment* scanned = firstWithIdByScan(meta, id);
+            ASSERT_EQ(meta.getSegmentIndex(id), scanned ? scanned - meta.segments.data() : -1)
+                << "step " << step << " id " << id;
+            ASSERT_EQ(meta.findSegment(id), scanned) << "step " << step << " id " << id;
         }
+        const bool ordered =
+            std::is_sorted(meta.segments.begin(), meta.segments.end(), MetaSegment::lessById) &&
+            std::none_of(meta.segments.begin(), meta.segments.end(),
+                         [](const MetaSegment& segment) { return segment.duration < 0; });
+        ASSERT_EQ(meta.orderedForWalks(), !meta.segments.empty() && ordered) << "step " << step;
     };
     check(-1);
     for (int step = 0; step < 400; ++step) {
-        switch (random() % 6) {
+        switch (random() % 7) {
             case 0:
                 meta.segments = randomSegments(random, random() % 30);
                 break;
@@ -822,8 +830,16 @@ TEST(MetaDataTest, FindSegmentMatchesAScanAsTheListChanges) {
                 meta.combineWith(incoming, random() % 2 == 0, false);
                 break;
             }
-            default:
+            case 5:
                 meta.reindex();
+                break;
+            default:
+                // A segment replaced in place, as a merge that updates segments does, then reindexed.
+                if (!meta.segments.empty()) {
+                    meta.segments[random() % meta.segments.size()].duration =
+                        random() % 2 == 0 ? -1000 : 2000;
+                    meta.reindex();
+                }
                 break;
         }
         check(step);

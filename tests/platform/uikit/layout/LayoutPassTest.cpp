@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIView.h"
+#include "platform/uikit/layout/LayoutSystem.h"
 #include "platform/uikit/layout/MASConstraint.h"
 
 namespace {
@@ -366,4 +368,90 @@ TEST_F(LayoutPass, AFramePlacedByHandHoldsThroughPassesOtherBranchesAskFor) {
     left->setConstant(20);
     root->layoutIfNeeded();
     EXPECT_EQ(bar->placed->frame().origin.x, 20);
+}
+
+namespace {
+
+void framesOf(const UIView& view, std::vector<CGRect>& out) {
+    out.push_back(view.frame());
+    for (const auto& subview : view.subviews()) {
+        framesOf(*subview, out);
+    }
+}
+
+}  // namespace
+
+// The kept system takes in the same views again, unwalked, while nothing that decides which views take
+// part has changed. Each change here alters that (the first without asking for layout at all), and the
+// pass another branch asks for then places every view as a fresh solve of the same tree does.
+TEST_F(LayoutPass, AKeptPassFollowsEveryChangeOfWhichViewsTakePart) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::vector<UIViewPtr>& framed, const UIViewPtr& holder)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a framed view made constrained",
+         [](const auto& framed, const auto&) {
+             framed[2]->translatesAutoresizingMaskIntoConstraints = false;
+         }},
+        {"a framed view a constraint follows removed",
+         [](const auto& framed, const auto&) { framed[1]->removeFromSuperview(); }},
+        {"a framed view moved to the front of its siblings",
+         [](const auto& framed, const auto& holder) {
+             framed[3]->translatesAutoresizingMaskIntoConstraints = false;
+             holder->bringSubviewToFront(framed[0]);
+         }},
+        {"a framed view given a constraint held elsewhere",
+         [this](const auto& framed, const auto&) {
+             pin(root->subviews().back(), A::Top, R::Equal, framed[3], A::Bottom, 4);
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        root = std::make_shared<UIView>(CGRectMake(0, 0, 375, 667));
+        auto holder = std::make_shared<UIView>(CGRectMake(5, 50, 300, 400));
+        root->addSubview(holder);
+        std::vector<UIViewPtr> framed;
+        for (int i = 0; i < 4; ++i) {
+            framed.push_back(std::make_shared<UIView>(CGRectMake(0, i * 32.0, 150, 32)));
+            holder->addSubview(framed.back());
+        }
+        auto label = child(root);
+        pin(label, A::Left, R::Equal, framed[1], A::Right, 1);
+        pin(label, A::Top, R::Equal, framed[1], A::Bottom, 2);
+        size(label, A::Width, R::Equal, 10);
+        size(label, A::Height, R::Equal, 10);
+        // Where the label goes once the view it follows leaves: a solver kept from pass to pass and a
+        // fresh one agree only on positions that the constraints decide.
+        for (A attribute : {A::Left, A::Top}) {
+            auto fallback =
+                NSLayoutConstraint::constraintWithItem(label, attribute, R::Equal, root, attribute, 1, 7);
+            fallback->setPriority(UILayoutPriorityDefaultLow);
+            root->addConstraint(fallback);
+        }
+        auto other = child(root);
+        pin(other, A::Left, R::Equal, root, A::Left);
+        size(other, A::Height, R::Equal, 10);
+        auto otherWidth = size(other, A::Width, R::Equal, 10);
+        root->layoutIfNeeded();
+        otherWidth->setConstant(20);
+        root->layoutIfNeeded();
+
+        test.change(framed, holder);
+        otherWidth->setConstant(30);
+        root->layoutIfNeeded();
+        std::vector<CGRect> kept;
+        framesOf(*root, kept);
+
+        LayoutSystem fresh;
+        fresh.update(*root, root->frame().size, UILayoutPriorityRequired, UILayoutPriorityRequired);
+        fresh.apply();
+        std::vector<CGRect> solved;
+        framesOf(*root, solved);
+        ASSERT_EQ(kept.size(), solved.size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i], solved[i]) << "view " << i;
+        }
+        EXPECT_EQ(other->frame().size.width, 30);
+    }
 }
