@@ -282,7 +282,7 @@ TEST_F(ProfileEditing, TheHeadPictureOpensEnlargedAcrossTheScreenWidth) {
 // its own over it: the head picture of the one on top opens over everything, and a touch on it closes it.
 TEST_F(ProfileEditing, TheHeadPictureOfAPresentedProfileOpensOverItAndATouchClosesIt) {
     DevServer::Override picture;
-    picture.body = testing_support::pngHeader(200, 100);
+    picture.body = testing_support::pngPicture(200, 100);
     picture.contentType = "image/png";
     server().setOverride("/pictures/head.png", picture);
     QVUserSession::storeText(
