@@ -19,6 +19,7 @@
 #include "engine/front/json/Value.h"
 #include "engine/transport/Enviroment.h"
 #include "tests/engine/channels/QuietLoopback.h"
+#include "tests/engine/download/DownloadManagerFixture.h"
 #include "tests/engine/download/DownloadStateEntry.h"
 #include "tests/engine/download/ManualQueue.h"
 #include "tests/support/IoLoop.h"
@@ -58,36 +59,14 @@ struct IndexCase {
     bool fourthSizedOnly = false;
 };
 
-class DownloadIndexTest : public ::testing::TestWithParam<IndexCase> {
+class DownloadIndexTest
+    : public download_testing::DownloadManagerFixture<::testing::TestWithParam<IndexCase>> {
   protected:
-    void SetUp() override {
-        if (!testing_support::NginxCdn::available())
-            SKIP_FOR_MISSING_TOOL() << "needs nginx";
-        enviroment_.dataDirectory = (home_.path() / "data").string();
-        enviroment_.dataHome = (home_.path() / "home").string();
-        fs::create_directories(enviroment_.dataDirectory);
-        fs::create_directories(enviroment_.dataHome);
-        channels_ = std::make_unique<logic::base::Manager>(io_, enviroment_);
-    }
-    void TearDown() override {
-        if (manager_)
-            manager_->close();
-        io_.restart();
-        io_.poll();
-    }
-
     std::string taskState() {
         json::Value list(json::arrayValue);
         manager_->getDownloadStates(list);
         return list.size() == 1 ? list[0u]["stateName"].asString() : std::string();
     }
-
-    testing_support::TempHome home_{false};
-    boost::asio::io_context io_;
-    core::tarnel::Enviroment enviroment_;
-    channel_testing::QuietLoopback quiet_{enviroment_};
-    std::unique_ptr<logic::base::Manager> channels_;
-    std::shared_ptr<logic::download::HttpManager> manager_;
 };
 
 TEST_P(DownloadIndexTest, ARestoredTaskKeepsOrDropsWhatItsFolderHolds) {

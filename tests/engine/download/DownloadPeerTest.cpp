@@ -22,6 +22,7 @@
 #include "engine/transport/Enviroment.h"
 #include "tests/engine/channels/FakePeers.h"
 #include "tests/engine/channels/QuietLoopback.h"
+#include "tests/engine/download/DownloadManagerFixture.h"
 #include "tests/support/IoLoop.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
@@ -71,24 +72,8 @@ class PeerOnlyPool : public protocol::base::Pool {
     int64_t pieces_;
 };
 
-class DownloadPeerTest : public ::testing::Test {
+class DownloadPeerTest : public download_testing::DownloadManagerFixture<> {
   protected:
-    void SetUp() override {
-        if (!testing_support::NginxCdn::available())
-            SKIP_FOR_MISSING_TOOL() << "needs nginx";
-        fs::create_directories(home_.path() / "data");
-        fs::create_directories(home_.path() / "home");
-        enviroment_.dataDirectory = (home_.path() / "data").string();
-        enviroment_.dataHome = (home_.path() / "home").string();
-        channels_ = std::make_unique<logic::base::Manager>(io_, enviroment_);
-    }
-    void TearDown() override {
-        if (manager_)
-            manager_->close();
-        io_.restart();
-        io_.poll();
-    }
-
     // Pieces as the playlist numbers them, from 1, three to a segment.
     std::string pieceData(int64_t pieceId) const {
         const auto index = static_cast<size_t>(pieceId - 1);
@@ -96,14 +81,8 @@ class DownloadPeerTest : public ::testing::Test {
             (index % kPeerPiecesPerSegment) * kPeerPieceBytes, kPeerPieceBytes);
     }
 
-    testing_support::TempHome home_{false};
-    boost::asio::io_context io_;
-    core::tarnel::Enviroment enviroment_;
-    channel_testing::QuietLoopback quiet_{enviroment_};
     std::vector<std::string> segments_;
-    std::unique_ptr<logic::base::Manager> channels_;
     std::shared_ptr<PeerOnlyPool> pool_;
-    std::shared_ptr<logic::download::HttpManager> manager_;
 };
 
 TEST_F(DownloadPeerTest, EveryPieceComesFromThePeerWhenThePoolHasNoCdnNode) {

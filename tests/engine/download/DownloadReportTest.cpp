@@ -17,6 +17,7 @@
 #include "engine/protocols/base/Clock.h"
 #include "engine/transport/Enviroment.h"
 #include "tests/engine/channels/QuietLoopback.h"
+#include "tests/engine/download/DownloadManagerFixture.h"
 #include "tests/engine/download/DownloadStateEntry.h"
 #include "tests/support/IoLoop.h"
 #include "tests/support/MissingTool.h"
@@ -39,27 +40,14 @@ std::vector<std::string> reportKinds(const testing_support::NginxCdn& service) {
     return kinds;
 }
 
-class DownloadReportTest : public ::testing::Test {
+class DownloadReportTest : public download_testing::DownloadManagerFixture<> {
   protected:
-    void SetUp() override {
-        if (!testing_support::NginxCdn::available())
-            SKIP_FOR_MISSING_TOOL() << "needs nginx";
-        enviroment_.dataDirectory = (home_.path() / "data").string();
-        enviroment_.dataHome = (home_.path() / "home").string();
-        fs::create_directories(enviroment_.dataDirectory);
-        fs::create_directories(enviroment_.dataHome);
+    void prepare() override {
         fs::create_directories(home_.path() / "reports");
         ASSERT_TRUE(reports_.start(home_.path() / "reports"));
         enviroment_.testReportAddress = "127.0.0.1:" + std::to_string(reports_.port());
         enviroment_.playFrameStageReport = true;
         enviroment_.trafficReport = true;
-        channels_ = std::make_unique<logic::base::Manager>(io_, enviroment_);
-    }
-    void TearDown() override {
-        if (manager_)
-            manager_->close();
-        io_.restart();
-        io_.poll();
     }
     json::Value task() {
         json::Value list(json::arrayValue);
@@ -68,14 +56,8 @@ class DownloadReportTest : public ::testing::Test {
     }
     bool finished() { return task()["stateName"].asString() == "finished"; }
 
-    testing_support::TempHome home_{false};
     testing_support::NginxCdn reports_;
-    boost::asio::io_context io_;
     protocol::base::ManualClock clock_;
-    core::tarnel::Enviroment enviroment_;
-    channel_testing::QuietLoopback quiet_{enviroment_};
-    std::unique_ptr<logic::base::Manager> channels_;
-    std::shared_ptr<logic::download::HttpManager> manager_;
 };
 
 TEST_F(DownloadReportTest, AFinishedTaskSendsNoMoreReports) {
