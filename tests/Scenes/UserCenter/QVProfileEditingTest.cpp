@@ -109,6 +109,15 @@ class ProfileEditing : public ::testing::Test {
         AVCaptureDevice::setAuthorizationStatus(AVMediaTypeVideo, AVAuthorizationStatus::NotDetermined);
         UIImagePickerController::setCameraAvailable(false);
     }
+    // A signed-in user whose head picture, 200 by 100, the devserver serves.
+    void signInWithHeadPicture() {
+        DevServer::Override picture;
+        picture.body = testing_support::pngPicture(200, 100);
+        picture.contentType = "image/png";
+        server().setOverride("/pictures/head.png", picture);
+        QVUserSession::storeText(
+            nlohmann::json{{"token", "t"}, {"imageUrl", server().baseURL() + "/pictures/head.png"}}.dump());
+    }
     // Taps the head row and presses one button of the sheet; what the profile page presents then.
     std::shared_ptr<UIViewController> chooseInHeadSheet(size_t button) {
         profile->didSelectRowAtIndexPath(*profile->tableView, NSIndexPath::indexPathForRow(0, 0));
@@ -248,12 +257,7 @@ TEST_F(ProfileEditing, ANewHeadPictureIsUploadedAndThenWrittenIntoTheProfile) {
 }
 
 TEST_F(ProfileEditing, TheHeadPictureOpensEnlargedAcrossTheScreenWidth) {
-    DevServer::Override picture;
-    picture.body = testing_support::pngPicture(200, 100);
-    picture.contentType = "image/png";
-    server().setOverride("/pictures/head.png", picture);
-    QVUserSession::storeText(
-        nlohmann::json{{"token", "t"}, {"imageUrl", server().baseURL() + "/pictures/head.png"}}.dump());
+    signInWithHeadPicture();
     profile->viewWillAppear(false);
     profile->tableView->layoutIfNeeded();
     auto cell = std::dynamic_pointer_cast<QVUserinfoCell>(
@@ -281,12 +285,7 @@ TEST_F(ProfileEditing, TheHeadPictureOpensEnlargedAcrossTheScreenWidth) {
 // A first login leaves the profile the side menu asked for on the stack and presents another in a stack of
 // its own over it: the head picture of the one on top opens over everything, and a touch on it closes it.
 TEST_F(ProfileEditing, TheHeadPictureOfAPresentedProfileOpensOverItAndATouchClosesIt) {
-    DevServer::Override picture;
-    picture.body = testing_support::pngPicture(200, 100);
-    picture.contentType = "image/png";
-    server().setOverride("/pictures/head.png", picture);
-    QVUserSession::storeText(
-        nlohmann::json{{"token", "t"}, {"imageUrl", server().baseURL() + "/pictures/head.png"}}.dump());
+    signInWithHeadPicture();
     profile->viewWillAppear(false);
     auto presented = std::make_shared<QVUserinfoViewController>();
     navigation->presentViewController(UINavigationController::create(presented), false);

@@ -235,6 +235,10 @@ class RTSPServerTest : public ::testing::Test {
         return count;
     }
 
+    // The first request of a player of the test's live stream.
+    std::string describeLive() const {
+        return "DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n";
+    }
     std::string base() const {
         return "rtsp://127.0.0.1:" + std::to_string(server_->port()) + "/stream/live";
     }
@@ -417,9 +421,7 @@ TEST_F(RTSPServerTest, SessionsAnswerAnyLoopbackConnectionThatNamesThem) {
 
 TEST_F(RTSPServerTest, SessionOfASilentPlayerIsDetached) {
     RtspClient client(server_->port());
-    ASSERT_EQ(client.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
-                  .status,
-              200);
+    ASSERT_EQ(client.request(describeLive()).status, 200);
     ClientPorts ports;
     ASSERT_GT(ports.first, 0);
     RtspReply setup = client.request(
@@ -440,9 +442,7 @@ TEST_F(RTSPServerTest, SessionOfASilentPlayerIsDetached) {
 
 TEST_F(RTSPServerTest, SetupRefusesBadPathsAndTransports) {
     RtspClient client(server_->port());
-    ASSERT_EQ(client.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
-                  .status,
-              200);
+    ASSERT_EQ(client.request(describeLive()).status, 200);
     struct Case {
         std::string path;
         std::string transport;
@@ -609,10 +609,7 @@ TEST_F(RTSPServerTest, ProgressiveStreamRunsPastTheHousekeeping) {
 
 TEST_F(RTSPServerTest, AReportingSessionOutlivesItsConnectionsAndEndsWhenItsPlayerFallsSilent) {
     auto setupConnection = std::make_unique<RtspClient>(server_->port());
-    ASSERT_EQ(setupConnection
-                  ->request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
-                  .status,
-              200);
+    ASSERT_EQ(setupConnection->request(describeLive()).status, 200);
     ClientPorts ports;
     ASSERT_GT(ports.first, 0);
     const RtspReply setup = setupSession(*setupConnection, ports);
@@ -659,11 +656,7 @@ TEST_F(RTSPServerTest, SessionsAreBoundedInAllAndATeardownGivesWay) {
     const size_t connections = kSessionsInAll / kSessionsPerConnection;
     for (size_t c = 0; c < connections; ++c) {
         clients.push_back(std::make_unique<RtspClient>(server_->port()));
-        ASSERT_EQ(
-            clients.back()
-                ->request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
-                .status,
-            200);
+        ASSERT_EQ(clients.back()->request(describeLive()).status, 200);
         for (size_t i = 0; i < kSessionsPerConnection; ++i) {
             const RtspReply setup = playNewSession(*clients.back(), ports, &reports);
             ASSERT_EQ(setup.status, 200) << c << "/" << i;
@@ -704,11 +697,7 @@ TEST_F(RTSPServerTest, SessionsNeverPlayedGiveWayToANewOneTheFirstMadeFirst) {
     std::vector<std::string> unplayed;
     for (size_t c = 0; c < kSessionsInAll / kSessionsPerConnection; ++c) {
         clients.push_back(std::make_unique<RtspClient>(server_->port()));
-        ASSERT_EQ(
-            clients.back()
-                ->request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
-                .status,
-            200);
+        ASSERT_EQ(clients.back()->request(describeLive()).status, 200);
         for (size_t i = 0; i < kSessionsPerConnection; ++i) {
             const RtspReply setup = c == 0 ? playNewSession(*clients.back(), ports, &reports)
                                            : setupSession(*clients.back(), ports);
@@ -787,9 +776,7 @@ TEST_F(RTSPServerTest, SessionsOfSilentPlayersAreEndedWhenANewOneNeedsTheirRoom)
 // that set it up may; before it plays, another connection may set up more of its streams.
 TEST_F(RTSPServerTest, APlayingStreamGoesOnlyWhereTheConnectionThatSetItUpSays) {
     RtspClient owner(server_->port());
-    ASSERT_EQ(owner.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
-                  .status,
-              200);
+    ASSERT_EQ(owner.request(describeLive()).status, 200);
     ClientPorts ports;
     ClientPorts audio;
     ClientPorts stolen;
@@ -839,9 +826,7 @@ TEST_F(RTSPServerTest, APlayingSessionsConnectionIsNotTakenForIdleAtTheConnectio
         server_->server().idleGiveWay = 100000;
     });
     RtspClient player(server_->port());
-    ASSERT_EQ(player.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
-                  .status,
-              200);
+    ASSERT_EQ(player.request(describeLive()).status, 200);
     ClientPorts ports;
     ASSERT_GT(ports.first, 0);
     ReceiverReports reports(ports.rtcp);
@@ -860,9 +845,7 @@ TEST_F(RTSPServerTest, APlayingSessionsConnectionIsNotTakenForIdleAtTheConnectio
 
 TEST_F(RTSPServerTest, SessionOfAClosedChannelIsFreed) {
     RtspClient client(server_->port());
-    ASSERT_EQ(client.request("DESCRIBE " + base() + "?enc=raw&url=test-rt%3Alive RTSP/1.0\r\nCSeq: 1\r\n\r\n")
-                  .status,
-              200);
+    ASSERT_EQ(client.request(describeLive()).status, 200);
     ClientPorts ports;
     ASSERT_GT(ports.first, 0);
     ASSERT_EQ(playNewSession(client, ports, nullptr).status, 200);
