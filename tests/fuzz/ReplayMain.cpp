@@ -4,7 +4,10 @@
 // unnoticed; so does an unknown target. Options before the target's name, as libFuzzer spells them:
 //   -malloc_limit_mb=N  fails the replay on any single allocation of more than N MiB; it needs the
 //                       sanitizers' allocator hooks and is not enforced in a build without them.
-//   -timeout=S          fails it when one input takes more than S seconds.
+//   -timeout=S          fails it when one input takes more than S seconds of the process's processor time
+//                       (every thread's, so work an input leaves running counts), or more than ten times S
+//                       on the clock (an input that waits for ever): a loaded machine stretches the clock,
+//                       not the work.
 //   -memory_limit_mb=N  fails it when one input's memory grows more than N MiB above what was in use when
 //                       it began: the live heap under the sanitizers (every allocation counted as it is
 //                       made, so a runaway input stops at the limit), the resident size without them.
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -132,6 +136,13 @@ int64_t grownBytes() {
 
 // Watches the input being replayed: past the time bound, or (without the hooks, which check as memory is
 // taken) past the memory bound, the replay fails while the input still runs.
+// The processor time of the whole process, every thread's, in seconds.
+double processorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 class Watchdog {
   public:
     explicit Watchdog(double seconds) : seconds_(seconds) {
@@ -152,6 +163,7 @@ class Watchdog {
     void begin() {
         std::lock_guard<std::mutex> lock(mutex_);
         began_ = Clock::now();
+        beganProcessor_ = processorSeconds();
         running_ = true;
     }
     void end() {
@@ -167,8 +179,14 @@ class Watchdog {
             if (!running_) {
                 continue;
             }
-            if (seconds_ > 0 && Clock::now() - began_ > std::chrono::duration<double>(seconds_)) {
-                std::fprintf(stderr, "==ERROR: the input took more than %.1f s\n", seconds_);
+            if (seconds_ > 0 && processorSeconds() - beganProcessor_ > seconds_) {
+                std::fprintf(stderr, "==ERROR: the input took more than %.1f s of processor time\n",
+                             seconds_);
+                brokeBound("the input's time over the limit");
+            }
+            if (seconds_ > 0 &&
+                Clock::now() - began_ > std::chrono::duration<double>(kClockTimes * seconds_)) {
+                std::fprintf(stderr, "==ERROR: the input waited more than %.1f s\n", kClockTimes * seconds_);
                 brokeBound("the input's time over the limit");
             }
             if (memoryLimitBytes != 0 && !heapCounted && grownBytes() > memoryLimitBytes) {
@@ -182,7 +200,9 @@ class Watchdog {
         }
     }
 
+    static constexpr double kClockTimes = 10;
     double seconds_;
+    double beganProcessor_ = 0;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -266,11 +286,13 @@ int main(int argc, char** argv) {
             beginMemory();
             watchdog.begin();
             auto began = Clock::now();
+            double beganProcessor = processorSeconds();
             target->run(input.data(), input.size());
-            double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+            double wall = std::chrono::duration<double>(Clock::now() - began).count();
+            double seconds = processorSeconds() - beganProcessor;
             watchdog.end();
             int64_t grown = grownBytes();
-            std::fprintf(stderr, ": %.3f s, %.1f MiB more\n", seconds,
+            std::fprintf(stderr, ": %.3f s (%.3f s of processor time), %.1f MiB more\n", wall, seconds,
                          static_cast<double>(grown) / (1 << 20));
             if (timeoutSeconds > 0 && seconds > timeoutSeconds) {
                 brokeBound("the input's time over the limit");

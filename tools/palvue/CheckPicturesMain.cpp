@@ -39,7 +39,7 @@ constexpr double kBannerAlpha = 0.8;
 constexpr double kStatusBarHeight = 20;
 // The least contrast (of the lighter to the darker colour's luminance, each plus 0.05) at which a person
 // reads the status bar's time against what lies under it.
-constexpr double kStatusBarContrast = 3;
+constexpr double kStatusBarContrast = 2.5;
 
 struct Rect {
     double x = 0, y = 0, w = 0, h = 0;

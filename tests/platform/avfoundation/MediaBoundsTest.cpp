@@ -228,7 +228,8 @@ TEST_F(MediaBounds, ALookAtAStalledAddressEndsAtOnceWhenCancelled) {
     auto cancelled = std::chrono::steady_clock::now();
     asset->cancelLoading();
     ASSERT_TRUE(testing_support::pollUntil([&] { return done.load(); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(3));
+    // Ended by the cancel, not by the look's own time limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, MediaInput::kProbeTime);
     EXPECT_EQ(asset->statusOfValueForKey("duration"), AVKeyValueStatus::Cancelled);
 
     auto began = std::chrono::steady_clock::now();
@@ -237,5 +238,5 @@ TEST_F(MediaBounds, ALookAtAStalledAddressEndsAtOnceWhenCancelled) {
         auto item =
             AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(server->url("4096x2320.ts")));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
 }
