@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/download/HttpManager.h"
 #include "tests/support/ConnectionFlood.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/VrndProcess.h"
@@ -193,8 +194,9 @@ TEST_F(HlsServerRequestsTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApiOut)
     const auto pollTook = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
     std::printf("poll beside %d waiting adds: %lld ms\n", kAdds, static_cast<long long>(pollTook));
     EXPECT_EQ(poll.substr(poll.size() < 2 ? 0 : poll.size() - 2), "OK") << poll;
-    // The oldest waiting add gives way to it.
-    EXPECT_LT(pollTook, 2000);
+    // The oldest waiting add gives way to it: the poll does not wait for the state file's bound, after
+    // which the adds would be answered and their connections freed anyway.
+    EXPECT_LT(pollTook, logic::download::HttpManager::kSaveWaitBound / 1000);
     // Every add is answered, as not saved, and its connection closed.
     std::vector<bool> ended(kAdds, false);
     int open = kAdds;
