@@ -25,12 +25,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kReadTimeoutMicroseconds = "30000000";
 constexpr int kBufferBytes = 32768;
 
-std::string mediaInputErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 // Every decoder but those that split a packet into NAL units, whose buffers for each unit cost kilobytes:
 // the inspection learns those streams' sizes from the pictures' own decoding instead.
 const char* probeDecoders() {
@@ -193,6 +187,12 @@ int mediaInputInterrupted(void* opaque) {
 
 }  // namespace
 
+std::string MediaInput::errorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
 MediaInput::MediaInput(std::function<bool()> stopped)
     : stopped_(std::move(stopped)), counters_(std::make_unique<Counters>()) {
     counters_->stopped = &stopped_;
@@ -242,7 +242,7 @@ std::string MediaInput::open(const std::string& url) {
         if (counters.probeExpired) {
             return std::string("the media did not open within the time allowed");
         }
-        return mediaInputErrorText(code);
+        return MediaInput::errorText(code);
     };
     // The first connection is the input's own, so that a failed open leaves it to be closed here, as
     // every other one is.

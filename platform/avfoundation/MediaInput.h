@@ -20,6 +20,8 @@ struct AVPacket;
 
 class MediaInput {
   public:
+    // libavformat's and libavcodec's text for one of their error codes.
+    static std::string errorText(int code);
     // Bytes of media the inspection reads at most (libavformat's probe size), and seconds of media.
     static constexpr std::int64_t kProbeBytes = 2'000'000;
     static constexpr double kProbeSeconds = 3;

@@ -16,12 +16,6 @@ extern "C" {
 
 namespace {
 
-std::string mediaReaderErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 // The stream the players follow: the video, else the sound, else the first; -1 for none.
 int followedStream(AVFormatContext* format) {
     int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -288,7 +282,7 @@ void MediaReader::run() {
             state_.bytesTransferred = input.bytes();
             state_.endOfStream = landing.endOfStream;
             state_.failed = landing.error != 0;
-            state_.failure = landing.error != 0 ? mediaReaderErrorText(landing.error) : std::string();
+            state_.failure = landing.error != 0 ? MediaInput::errorText(landing.error) : std::string();
             state_.bufferedStart = landing.at;
             state_.bufferedEnd = landing.bufferedEnd;
             state_.seekLanded = landingFor;
@@ -313,7 +307,7 @@ void MediaReader::run() {
                 }
             } else {
                 state_.failed = true;
-                state_.failure = mediaReaderErrorText(result);
+                state_.failure = MediaInput::errorText(result);
             }
         } else {
             if (packet->stream_index == stream) {

@@ -26,12 +26,6 @@ constexpr double kSameTime = 1e-3;
 constexpr double kFirstStepBack = 1;
 constexpr int kLooksBack = 4;
 
-std::string videoErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 // Microseconds of a stamp at most: about 290,000 years, where a double of the time still converts.
 constexpr double kMostStamp = 0x1p62;
 
@@ -129,7 +123,7 @@ struct VideoFrameDecoder::State {
         }
         int result = avcodec_parameters_to_context(codec, video->codecpar);
         if (result < 0) {
-            return videoErrorText(result);
+            return MediaInput::errorText(result);
         }
         // The pictures are small and few: threads of its own would only cost start-up.
         codec->thread_count = 1;
@@ -138,7 +132,7 @@ struct VideoFrameDecoder::State {
         codec->max_pixels = kMostPixels;
         codec->pkt_timebase = timeBase;
         result = avcodec_open2(codec, decoder, nullptr);
-        return result < 0 ? videoErrorText(result) : std::string();
+        return result < 0 ? MediaInput::errorText(result) : std::string();
     }
 
     double timeOf(const AVFrame* frame) const {
@@ -194,7 +188,7 @@ struct VideoFrameDecoder::State {
                 break;
             }
             if (result != AVERROR(EAGAIN)) {
-                return videoErrorText(result);
+                return MediaInput::errorText(result);
             }
             if (expired()) {
                 return {};
@@ -216,7 +210,7 @@ struct VideoFrameDecoder::State {
                     avcodec_send_packet(codec, nullptr);
                     continue;
                 }
-                return videoErrorText(result);
+                return MediaInput::errorText(result);
             }
             // A damaged packet is skipped, as a player shows what it can of damaged media; so is one that
             // would cost the decoder more than any picture needs.
