@@ -26,12 +26,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& folder() {
-    static const fs::path made = [] {
+// Made once per process and removed when it exits, so that replays and campaigns leave nothing behind.
+struct Folder {
+    Folder() {
         std::string pattern = (fs::temp_directory_path() / "download-state-fuzz-XXXXXX").string();
-        return fs::path(mkdtemp(pattern.data()));
-    }();
-    return made;
+        path = fs::path(mkdtemp(pattern.data()));
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+const fs::path& folder() {
+    static const Folder made;
+    return made.path;
 }
 
 void writeFile(const fs::path& path, const std::string& text) {

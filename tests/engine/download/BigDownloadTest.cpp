@@ -90,6 +90,19 @@ Probe probeMedia(const fs::path& media, std::string* out) {
     return probe;
 }
 
+// What stops a test that keeps `bytes` on disk at once (the served film and the engine's copy of it) from
+// running here, or nothing. A machine whose disk is that full cannot run it, and filling the disk would
+// fail the tests beside it: the test is skipped, under CI as well, with what it needs and finds.
+constexpr uintmax_t kRoomForOthers = uintmax_t{1} << 30;
+std::string shortOfRoom(const fs::path& folder, uintmax_t bytes) {
+    std::error_code error;
+    const fs::space_info space = fs::space(folder, error);
+    if (error || space.available >= bytes + kRoomForOthers)
+        return {};
+    return "needs " + std::to_string((bytes + kRoomForOthers) >> 20) + " MiB free on " + folder.string() +
+           ", has " + std::to_string(space.available >> 20) + " MiB";
+}
+
 json::Value onlyDownload(const testing_support::VrndEngine& engine) {
     json::Value root;
     root.parse(engine.get("/state/downloads").body, false);
@@ -134,6 +147,8 @@ class BigDownloadTest : public ::testing::Test {
 };
 
 TEST_F(BigDownloadTest, AFiveHundredMebibyteMp4EndsIdenticalAndPlayable) {
+    if (const std::string shortOf = shortOfRoom(home_.path(), 2 * kMp4Bytes); !shortOf.empty())
+        GTEST_SKIP() << shortOf;
     const fs::path served = cdnRoot() / "film.mp4";
     ASSERT_EQ(testing_support::runCommand("ffmpeg -v error -y -stream_loop " +
                                           std::to_string(playsFor(clip(), kMp4Bytes) - 1) + " -i " +
@@ -163,6 +178,8 @@ TEST_F(BigDownloadTest, AFiveHundredMebibyteMp4EndsIdenticalAndPlayable) {
 }
 
 TEST_F(BigDownloadTest, AOneGibibyteHlsVodEndsIdenticalAndPlayable) {
+    if (const std::string shortOf = shortOfRoom(home_.path(), 2 * kHlsBytes); !shortOf.empty())
+        GTEST_SKIP() << shortOf;
     const fs::path vod = cdnRoot() / "vod";
     fs::create_directories(vod);
     // Ten-second segments cut at the clip's key frames, their times running on across the loops.
