@@ -100,6 +100,8 @@ struct DevServer::Impl {
     std::vector<std::uint64_t> logArrivals;
     std::uint64_t arrivals = 0;
     std::map<std::string, Override> overrides;
+    // How often a script ended the holds of each path: a reply held when the count moves goes at once.
+    std::map<std::string, std::uint64_t> releases;
 
     void handle(const httplib::Request& req, httplib::Response& res);
     void normalReply(const httplib::Request& req, httplib::Response& res, std::string& body,
@@ -107,8 +109,9 @@ struct DevServer::Impl {
     // Waits up to `seconds`; false when the server began stopping meanwhile.
     bool wait(double seconds);
     enum class Hold { Elapsed, Stopping, ClientLeft };
-    // Holds a reply back for up to `seconds`, watching its client, which may give up meanwhile.
-    Hold hold(double seconds);
+    // Holds a reply of `path` back for up to `seconds`, watching its client, which may give up meanwhile;
+    // a script's hold of the path set to 0 meanwhile lets it go at once.
+    Hold hold(const std::string& path, double seconds);
     void markAbandoned(std::uint64_t arrival);
 };
 
@@ -117,13 +120,24 @@ bool DevServer::Impl::wait(double seconds) {
     return !stopping.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopRequested; });
 }
 
-DevServer::Impl::Hold DevServer::Impl::hold(double seconds) {
+DevServer::Impl::Hold DevServer::Impl::hold(const std::string& path, double seconds) {
     // Short looks, so a cancelled request shows as given up at once while the server keeps its delay.
     constexpr double kLook = 0.02;
+    std::uint64_t released = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = releases[path];
+    }
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
         if (LoopbackHttpServer::clientHasLeft()) {
             return Hold::ClientLeft;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (releases[path] != released) {
+                return Hold::Elapsed;
+            }
         }
         auto left = std::chrono::duration<double>(until - std::chrono::steady_clock::now()).count();
         if (!wait(std::min(kLook, std::max(0.0, left)))) {
@@ -235,8 +249,8 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
         }
         body = list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     } else if (req.path == "/dev/hold") {
-        // A script holds the replies of one path back for some seconds (0 answers at once again), as a test
-        // sets an override's delay.
+        // A script holds the replies of one path back for some seconds (0 answers at once again, the held
+        // ones too), as a test sets an override's delay.
         auto path = req.get_param_value("path");
         double seconds = std::strtod(req.get_param_value("seconds").c_str(), nullptr);
         if (path.empty() || path.rfind("/dev/", 0) == 0 || !(seconds >= 0 && seconds <= 600)) {
@@ -245,8 +259,11 @@ void DevServer::Impl::normalReply(const httplib::Request& req, httplib::Response
             std::lock_guard<std::mutex> lock(mutex);
             if (seconds > 0) {
                 overrides[path].delaySeconds = seconds;
-            } else if (auto found = overrides.find(path); found != overrides.end()) {
-                found->second.delaySeconds = 0;
+            } else {
+                ++releases[path];
+                if (auto found = overrides.find(path); found != overrides.end()) {
+                    found->second.delaySeconds = 0;
+                }
             }
         }
         body = statusBody(res.status);
@@ -304,7 +321,7 @@ void DevServer::Impl::handle(const httplib::Request& req, httplib::Response& res
     }
 
     if (replyOverride && replyOverride->delaySeconds > 0) {
-        auto held = hold(replyOverride->delaySeconds);
+        auto held = hold(req.path, replyOverride->delaySeconds);
         if (held == Hold::ClientLeft) {
             markAbandoned(arrival);
         }

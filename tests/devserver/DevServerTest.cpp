@@ -402,6 +402,19 @@ TEST_F(DevServerTest, AScriptHoldsRepliesBackAndReadsTheLogOfAPath) {
                                     R"({"query":"q=%E8%8A%88%E6%9C%88","abandoned":false}])"));
 }
 
+TEST_F(DevServerTest, AScriptEndingAHoldAnswersTheRepliesHeldByIt) {
+    auto c = client();
+    ASSERT_EQ(c.Get("/dev/hold?path=/tovik/suggest&seconds=600")->status, 200);
+    RawClient waiting(server.port());
+    ASSERT_TRUE(waiting.send("GET /tovik/suggest?q=a HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    ASSERT_TRUE(ts::pollUntil([&] { return server.requestsFor("/tovik/suggest").size() == 1; }));
+    ASSERT_EQ(c.Get("/dev/hold?path=/tovik/suggest&seconds=0")->status, 200);
+    // Held for ten minutes, the reply comes once the hold ends, long before the test's time-out.
+    auto reply = waiting.readReply();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+    EXPECT_FALSE(server.requestsFor("/tovik/suggest")[0].abandoned);
+}
+
 TEST_F(DevServerTest, ConnectionsMayWaitBeforeTheirRequest) {
     RawClient raw(server.port());
     ASSERT_TRUE(raw.connected());
