@@ -43,13 +43,6 @@ class Channel : public logic::base::SourceChannel,
     static constexpr int64_t kHeldRound = 3LL * kScheduleInterval * 1000;
     // The most of an index file that is read: a longer one does not parse and the task starts over.
     static constexpr int64_t kIndexLimit = 5242880;
-    // Playlist requests that may fail before the task does: about half a minute of retries, where a
-    // player waits minutes for a live source.
-    static constexpr int32_t kMetaTries = 10;
-    // Failed tries of the GSLB service before the task fails: a service that never answers would hold
-    // the task's download slot for the hundred tries a player's channel waits (some eight minutes).
-    // Ten are under a minute and reach the URL's host and every fallback address at least twice.
-    static constexpr int32_t kGslbTries = 10;
     // Requests one message to a stable session carries at most.
     static constexpr size_t kStableBatch = 50;
     // Bytes waiting for the disk past which the task asks for nothing more until half are written.
@@ -70,8 +63,6 @@ class Channel : public logic::base::SourceChannel,
     void schedule(bool shareOnly) override;
     void onTimer(int32_t tag, protocol::base::Timer& timer, int error) override;
     std::shared_ptr<core::storage::Bucket> getBucket() const override;
-    int32_t maxMetaTries() const override { return kMetaTries; }
-    int32_t maxGslbTries() const override { return kGslbTries; }
     void onSegmentComplete(core::tarnel::MetaSegment& segment) override;
     void onSegmentsReset() override;
     // Only a task that transfers reports; a paused, waiting or finished one keeps its timer and is quiet.

@@ -578,10 +578,6 @@ void Channel2::named(bool moved, const std::string& reason) {
     manager_.saveTasks();
 }
 
-int32_t Channel2::maxGslbTries() const {
-    return logic::download::Channel::kGslbTries;
-}
-
 bool Channel2::doAction(const std::string& action, const json::Value& params) {
     if (action == "pause") {
         if ((state_ != kStatePending && state_ != kStateStarted) || naming_)

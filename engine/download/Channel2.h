@@ -45,8 +45,6 @@ class Channel2 final : public logic::base::SourceChannel, public DownloadTask, p
     bool onMetaReady() override { return true; }
     void schedule(bool) override {}
     void onTimer(int32_t, protocol::base::Timer&, int) override {}
-    // As few GSLB tries as the HLS task's: a task whose service never answers gives its slot up.
-    int32_t maxGslbTries() const override;
     // Only a task that transfers reports; a paused, failed or finished one keeps its timer and is quiet.
     void onCheckTimer(int error) override;
 

@@ -461,8 +461,8 @@ void SourceChannel::onMetaFailure(bool early) {
         "logic::base::Channel(%d)::[%s]Meta timeout for server(%s), url(%s), channel(%s), %d try times, %s",
         __LINE__, typeName().c_str(), context_->metaServerIp.c_str(),
         core::tarnel::redactUrl(metaData_->metaUrl).c_str(), id.c_str(), metaTryTimes,
-        metaTryTimes > maxMetaTries() ? "meta failed" : "retry again ...");
-    if (metaTryTimes > maxMetaTries()) {
+        metaTryTimes > kMaxMetaTries ? "meta failed" : "retry again ...");
+    if (metaTryTimes > kMaxMetaTries) {
         context_->channelErrorCode = kMetaRequestFailed;
         respondOpen(500, "Meta Request Failed", "");
         return;

@@ -150,10 +150,6 @@ void SourceChannel::signQuery(std::map<std::string, std::string>& query) const {
     query["vrnkey"] = core::common::md5Hex(text + signatureSuffix, false);
 }
 
-int32_t SourceChannel::maxGslbTries() const {
-    return logic::gslb::GslbOrvu::kMaxTries;
-}
-
 bool SourceChannel::open() {
     auto& settings = enviroment();
     if (stateSlot < 0)
@@ -208,7 +204,6 @@ bool SourceChannel::open() {
         auto own = std::make_shared<logic::gslb::GslbOrvu>(*services_.ioService, *services_.clock, *context_,
                                                            *metaData_, settings, this);
         own->reportClient = reportClient_.get();
-        own->maxTries = maxGslbTries();
         if (auto* authorization = services_.authorization)
             own->resyncTime = [authorization] { authorization->updateTime(); };
         gslbClient_ = std::move(own);

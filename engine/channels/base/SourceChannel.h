@@ -463,10 +463,6 @@ class SourceChannel : public Channel,
     // The segment and piece a response or request names, by segment id or by piece.
     core::tarnel::MetaSegment* segmentFor(int64_t segmentId, int32_t pieceType, int64_t pieceId);
     void resetSegment(core::tarnel::MetaSegment& segment);
-    // How many playlist requests may fail before the open fails with kMetaRequestFailed.
-    virtual int32_t maxMetaTries() const { return kMaxMetaTries; }
-    // How many tries of the maker's GSLB service may fail before the open fails with its code.
-    virtual int32_t maxGslbTries() const;
     // A segment's last piece was stored; a download keeps a record of it at once.
     virtual void onSegmentComplete(core::tarnel::MetaSegment& segment);
     // Some segment's received data was dropped: it is fetched again.

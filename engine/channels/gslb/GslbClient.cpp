@@ -258,8 +258,8 @@ void GslbOrvu::onTimeout(bool early) {
     core::common::Log::error(
         "logic::gslb::GslbOrvu(%d)::[%s]Gslb timeout, server(%s) for channel(%s), %d try times, %s", __LINE__,
         core::common::getChannelTypeName(static_cast<int>(meta_.channelType)), server.c_str(),
-        context_.channelId.c_str(), tries, tries <= maxTries ? "retry again ..." : "gslb failed");
-    if (tries > maxTries) {
+        context_.channelId.c_str(), tries, tries <= kMaxTries ? "retry again ..." : "gslb failed");
+    if (tries > kMaxTries) {
         context_.gslbServerErrorCode = kRequestFailed;
         listener_->respondOpen(500, "GSLB Request Failed", "");
         return;

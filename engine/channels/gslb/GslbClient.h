@@ -118,8 +118,6 @@ class GslbOrvu : public GslbBase, public core::tarnel::HttpDownloaderListener {
     // Empty: the channel signs with a clock nobody synchronises.
     std::function<void()> resyncTime;
 
-    // Failed tries after which the query fails; a channel whose caller does not wait may allow fewer.
-    int32_t maxTries = kMaxTries;
     int32_t tryTimes = 0;
     int32_t proxyTryTimes = 0;
     std::string forcedAddress;

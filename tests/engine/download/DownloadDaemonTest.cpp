@@ -799,8 +799,9 @@ TEST_F(DownloadDaemonTest, AHostilePlaylistDurationLeavesTheEngineUp) {
     EXPECT_EQ(engine.get("/state/ok").status, 200);
 }
 
-// A source that can never give a download ends the task with its code in bounded time, and the slot
-// it held goes to the next task.
+// A playlist that is no playlist, or whose segments are gone, ends the task with its code in bounded
+// time, and the slot it held goes to the next task. (A playlist that never comes is asked for as often as
+// a player asks: DownloadRetryTest runs those tries on a clock it moves.)
 TEST_F(DownloadDaemonTest, ASourceThatNeverServesFailsTheTaskAndFreesItsSlot) {
     testing_support::writeFile(cdnRoot() / "page.m3u8", "<html><body>not here</body></html>\n");
     testing_support::writeFile(
@@ -813,7 +814,6 @@ TEST_F(DownloadDaemonTest, ASourceThatNeverServesFailsTheTaskAndFreesItsSlot) {
         int code;
     };
     const Case cases[] = {
-        {"absent", "/absent.m3u8", 53001},
         {"page", "/page.m3u8", 53002},
         {"gone", "/gone.m3u8", 51005},
     };

@@ -1,8 +1,6 @@
 // Single-file downloads of a running vrnd over its local API: a full disk, compressed replies, servers
 // whose lengths lie, a queue at capacity and an MP4 resumed by byte offset after SIGKILL.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -122,48 +120,6 @@ class ScriptedServer {
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> heads_;
-    std::thread thread_;
-};
-
-// A loopback server that takes every connection and never answers: each request waits out its time-out.
-class SilentServer {
-  public:
-    SilentServer() {
-        listener_ = testing_support::listenOnLoopback(64, port_);
-        thread_ = std::thread([this] {
-            while (!stopping_) {
-                pollfd entry{listener_, POLLIN, 0};
-                if (::poll(&entry, 1, 50) <= 0)
-                    continue;
-                int client = ::accept(listener_, nullptr, nullptr);
-                if (client < 0)
-                    continue;
-                std::lock_guard lock(mutex_);
-                held_.push_back(client);
-            }
-        });
-    }
-    ~SilentServer() {
-        stopping_ = true;
-        thread_.join();
-        for (int client : held_)
-            ::close(client);
-        ::close(listener_);
-    }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    size_t connections() const {
-        std::lock_guard lock(mutex_);
-        return held_.size();
-    }
-
-  private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
-    mutable std::mutex mutex_;
-    std::vector<int> held_;
     std::thread thread_;
 };
 
@@ -725,44 +681,6 @@ TEST_F(DownloadFileTest, AFileIsLocatedThroughTheGslbThenFetchedInTwoMebibyteRan
                                                 "bytes=4194304-" + std::to_string(data.size() - 1)}));
     ASSERT_EQ(fetched.size(), 3u);
     EXPECT_EQ(fetched[1].connection, fetched[2].connection);
-}
-
-// A GSLB service that never answers fails both kinds of download after ten tries, in under a minute,
-// and gives their slots to the next tasks, where a player's channel would wait out a hundred.
-TEST_F(DownloadFileTest, AGslbThatNeverAnswersFailsTheTaskAfterTenTries) {
-    SilentServer gslb;
-    testing_support::VrndEngine engine(fileVrndBinary(), "127.0.0.1", dataDir(),
-                                       params() + "&download_parallel_count=2");
-    ASSERT_GT(engine.port, 0);
-    const std::vector<std::pair<std::string, std::string>> kinds = {{"file", "mp4"}, {"hls", "m3u8"}};
-    for (const auto& [id, media] : kinds) {
-        const std::string added =
-            engine
-                .get("/download/add?enc=raw&downloadtype=1&mediatype=" + media + "&taskid=" + id +
-                     "&url=" + percentEncoded(gslb.url("/gslb?vid=" + id)) + "&filepath=" +
-                     percentEncoded((downloadRoot() / id).string() + (media == "mp4" ? ".mp4" : "")))
-                .body;
-        EXPECT_NE(added.find("\"code\":1"), std::string::npos) << added;
-    }
-    // A third task waits for a slot, which only a failed one gives up.
-    engine.get(fileTarget("http://127.0.0.1:9/none.mp4", downloadRoot() / "third.mp4", "third"));
-    std::map<std::string, json::Value> tasks;
-    const bool ended = testing_support::pollUntil(
-        [&] {
-            for (const auto& task : listDownloads(engine))
-                tasks[task["taskid"].asString()] = task;
-            return tasks["file"]["stateName"].asString() == "failed" &&
-                   tasks["hls"]["stateName"].asString() == "failed" &&
-                   tasks["third"]["stateName"].asString() != "pending";
-        },
-        std::chrono::seconds(150));
-    ASSERT_TRUE(ended) << engine.get("/state/downloads").body;
-    for (const char* id : {"file", "hls"}) {
-        EXPECT_EQ(tasks[id]["errorCode"].asInt(), 52000) << id;
-        EXPECT_EQ(tasks[id]["errorDetails"].asString(), "GSLB Failed 52000") << id;
-    }
-    // The first request and ten retries of each task.
-    EXPECT_EQ(gslb.connections(), 22u);
 }
 
 // "resume" goes on with a paused or failed file; a running or waiting one is refused and left as it is.

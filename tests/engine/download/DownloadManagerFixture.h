@@ -23,7 +23,7 @@ template <class Base = ::testing::Test>
 class DownloadManagerFixture : public Base {
   protected:
     void SetUp() override {
-        if (!testing_support::NginxCdn::available())
+        if (needsNginx() && !testing_support::NginxCdn::available())
             SKIP_FOR_MISSING_TOOL() << "needs nginx";
         enviroment_.dataDirectory = (home_.path() / "data").string();
         enviroment_.dataHome = (home_.path() / "home").string();
@@ -40,6 +40,8 @@ class DownloadManagerFixture : public Base {
     }
     // What a test sets in the environment before the channel manager is made over it.
     virtual void prepare() {}
+    // Whether the test serves its media from nginx.
+    virtual bool needsNginx() const { return true; }
 
     testing_support::TempHome home_{false};
     boost::asio::io_context io_;
