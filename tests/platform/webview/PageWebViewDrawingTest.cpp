@@ -304,19 +304,28 @@ TEST_F(PageWebViewDrawingTest, APageDecodesPicturesUpToItsBoundOfPixelsAndShowsT
     // Three pictures fit within the page's bound at 2048 pixels a side; at 4096 the third does not.
     for (auto [side, third] : {std::pair{2048, Colour{0, 0, 255}}, std::pair{4096, Colour{255, 255, 255}}}) {
         SCOPED_TRACE(side);
+        const Colour blue{0, 0, 255};
+        const bool fits = side == 2048;
         std::string page = "<body style=\"margin:0\">";
         for (Colour colour : {Colour{255, 0, 0}, Colour{0, 255, 0}, Colour{0, 0, 255}}) {
             page += "<img width=\"40\" height=\"40\" src=\"" + pictureAddress(side, colour) + "\">";
         }
         show(page + "</body>");
         std::shared_ptr<UIImage> picture;
+        // A drawing that runs out of its time leaves the pictures it did not reach to the next one: on a
+        // busy machine the first two may take several.
         ASSERT_TRUE(RunLoop::main().runUntil(
             [&] {
                 picture = drawViewHierarchy(*view).image;
-                return near(pixelAt(*picture, 20, 20), {255, 0, 0}, 0);
+                return near(pixelAt(*picture, 20, 20), {255, 0, 0}, 0) &&
+                       near(pixelAt(*picture, 60, 20), {0, 255, 0}, 0) &&
+                       (!fits || near(pixelAt(*picture, 100, 20), blue, 0));
             },
             60));
-        EXPECT_TRUE(near(pixelAt(*picture, 60, 20), {0, 255, 0}, 0));
+        // A picture past the bound stays empty however often the page is drawn.
+        for (int drawing = 0; drawing < 3; ++drawing) {
+            picture = drawViewHierarchy(*view).image;
+        }
         EXPECT_TRUE(near(pixelAt(*picture, 100, 20), third, 0));
     }
 }

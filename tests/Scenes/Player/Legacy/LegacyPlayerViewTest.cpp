@@ -34,11 +34,17 @@ class LegacyPlayerView : public ::testing::Test {
     void TearDown() override { RunLoop::main().reset(); }
 
     // Plays on the manual clock a tenth of a second at a time, the readers getting real time in between.
+    // Run-loop time moves as the wall clock does, never ahead of it: the player's watchdog of 15 s must
+    // not fall due while the media it waits for is still on its way from the server on a busy machine.
     static bool playUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            RunLoop::main().advance(0.1);
-            RunLoop::main().runUntil([] { return false; }, 0.002);
+        using Clock = std::chrono::steady_clock;
+        auto deadline = Clock::now() + std::chrono::seconds(60);
+        auto last = Clock::now();
+        while (!done() && Clock::now() < deadline) {
+            RunLoop::main().runUntil([] { return false; }, 0.01);
+            auto now = Clock::now();
+            RunLoop::main().advance(std::chrono::duration<double>(now - last).count());
+            last = now;
         }
         return done();
     }
