@@ -4,7 +4,6 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -19,20 +18,13 @@
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
 #include "engine/front/json/Value.h"
+#include "engine/transport/Clock.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
 #include "engine/transport/XmlText.h"
 #include "engine/transport/http/HttpDownloader.h"
 
 namespace logic::download {
-
-struct HttpItem::Timer {
-    explicit Timer(boost::asio::io_context& ioService) : timer(ioService) {}
-    // Moved on by every arm and cancel: a wait that had already fallen due when the timer was cancelled
-    // or armed again (the meta time-out as the answer came) completes without an error, and is stale.
-    uint64_t generation = 0;
-    boost::asio::steady_timer timer;
-};
 
 using core::common::File;
 using core::common::Log;
@@ -128,13 +120,12 @@ bool isUtf8(const std::string& text) {
 HttpItem::HttpItem(HttpManager& manager)
     : manager_(manager),
       sink_(std::make_unique<FileSink>(manager.dataWriter())),
-      timer_(std::make_unique<Timer>(manager.ioService())) {
+      timer_(std::make_unique<core::tarnel::Timer>(manager.ioService())) {
     sink_->onWriteFailed = [this](int error) { onWriteFailed(error); };
 }
 
 HttpItem::~HttpItem() {
-    ++timer_->generation;
-    timer_->timer.cancel();
+    timer_->cancel();
     closeMeta("cancel");
     closeData("cancel");
 }
@@ -286,8 +277,7 @@ bool HttpItem::onHttpDownloadCompleted(core::tarnel::HttpDownloader* downloader)
     if (downloader != meta_.get() || state_ != kStateStarted)
         return true;
     auto hold = meta_;
-    ++timer_->generation;
-    timer_->timer.cancel();
+    timer_->cancel();
     std::string playUrl = metaPlayUrl(downloader->responseBody, taskId_, url_);
     if (playUrl.empty()) {
         finish(4, "Get data url failed");
@@ -494,12 +484,11 @@ void HttpItem::onHttpComplete(HttpClient* client) {
 }
 
 void HttpItem::armMetaTimeout(int milliseconds) {
-    timer_->timer.expires_after(std::chrono::milliseconds(milliseconds));
-    const uint64_t generation = ++timer_->generation;
+    timer_->expiresAfter(int64_t{milliseconds} * 1000);
     std::weak_ptr<HttpItem> weak = weak_from_this();
-    timer_->timer.async_wait([weak, generation](const boost::system::error_code& error) {
+    timer_->asyncWait([weak](int error) {
         auto self = weak.lock();
-        if (self && !error && self->timer_->generation == generation && self->state_ == kStateStarted)
+        if (self && error == 0 && self->state_ == kStateStarted)
             self->onMetaTimeout();
     });
 }
@@ -517,12 +506,11 @@ void HttpItem::onMetaTimeout() {
 }
 
 void HttpItem::armDataTimer(int milliseconds) {
-    timer_->timer.expires_after(std::chrono::milliseconds(milliseconds));
-    const uint64_t generation = ++timer_->generation;
+    timer_->expiresAfter(int64_t{milliseconds} * 1000);
     std::weak_ptr<HttpItem> weak = weak_from_this();
-    timer_->timer.async_wait([weak, generation](const boost::system::error_code& error) {
+    timer_->asyncWait([weak](int error) {
         auto self = weak.lock();
-        if (self && !error && self->timer_->generation == generation && self->state_ == kStateStarted)
+        if (self && error == 0 && self->state_ == kStateStarted)
             self->onDataTimer();
     });
 }
@@ -547,8 +535,7 @@ void HttpItem::onDataTimer() {
 }
 
 void HttpItem::finish(int code, const std::string& text) {
-    ++timer_->generation;
-    timer_->timer.cancel();
+    timer_->cancel();
     sink_->close();
     closeMeta("");
     closeData("");
@@ -609,8 +596,7 @@ void HttpItem::onWriteFailed(int error) {
 }
 
 bool HttpItem::stop() {
-    ++timer_->generation;
-    timer_->timer.cancel();
+    timer_->cancel();
     if (meta_)
         Log::info("logic::download::HttpItem(%d)::Close to stop meta downloading task(%s), url(%s)", __LINE__,
                   taskId_.c_str(), url_.c_str());

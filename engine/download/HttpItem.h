@@ -12,6 +12,10 @@
 #include "engine/download/HttpClientListener.h"
 #include "engine/transport/http/HttpDownloaderListener.h"
 
+namespace core::tarnel {
+class Timer;
+}
+
 namespace logic::download {
 
 class FileSink;
@@ -114,8 +118,7 @@ class HttpItem final : public core::tarnel::HttpDownloaderListener,
     std::shared_ptr<core::tarnel::HttpDownloader> meta_;
     std::shared_ptr<HttpClient> client_;
     // A steady timer on the engine thread, kept out of this header.
-    struct Timer;
-    std::unique_ptr<Timer> timer_;
+    std::unique_ptr<core::tarnel::Timer> timer_;
 };
 
 }  // namespace logic::download

@@ -18,6 +18,7 @@
 #include "engine/download/DownloadRoot.h"
 #include "engine/download/FileWorker.h"
 #include "engine/front/json/Value.h"
+#include "engine/protocols/base/Clock.h"
 
 namespace boost::asio {
 class io_context;
@@ -34,7 +35,6 @@ class SourceChannel;
 }  // namespace logic::base
 
 namespace protocol::base {
-class Clock;
 class Pool;
 }  // namespace protocol::base
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/protocols/base/Clock.h"
 #include "engine/transport/http/HttpDownloaderListener.h"
 
 namespace boost::asio {
@@ -19,11 +20,6 @@ namespace core::tarnel {
 class Enviroment;
 class HttpDownloader;
 }  // namespace core::tarnel
-
-namespace protocol::base {
-class Clock;
-class Timer;
-}  // namespace protocol::base
 
 namespace logic::base {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/front/json/Value.h"
+#include "engine/protocols/base/Clock.h"
 
 namespace boost::asio {
 class io_context;
@@ -20,10 +21,6 @@ class io_context;
 
 namespace core::tarnel {
 class Enviroment;
-}
-
-namespace protocol::base {
-class Clock;
 }
 
 namespace logic::base {

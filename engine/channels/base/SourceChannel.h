@@ -17,6 +17,7 @@
 #include "engine/channels/base/ChannelManager.h"
 #include "engine/channels/base/RangeWalk.h"
 #include "engine/channels/gslb/GslbClient.h"
+#include "engine/protocols/base/Clock.h"
 #include "engine/protocols/base/EventListener.h"
 #include "engine/protocols/base/Message.h"
 #include "engine/transport/http/HttpDownloaderListener.h"
@@ -42,10 +43,8 @@ class ReportClient;
 }  // namespace tools::collector
 
 namespace protocol::base {
-class Clock;
 class Pool;
 class Session;
-class Timer;
 }  // namespace protocol::base
 
 namespace logic::base {

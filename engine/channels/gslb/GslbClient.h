@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/protocols/base/Clock.h"
 #include "engine/transport/http/HttpDownloaderListener.h"
 
 namespace boost::asio {
@@ -21,11 +22,6 @@ class Enviroment;
 class HttpDownloader;
 class MetaData;
 }  // namespace core::tarnel
-
-namespace protocol::base {
-class Clock;
-class Timer;
-}  // namespace protocol::base
 
 namespace tools::collector {
 class ReportClient;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/channels/gslb/GslbClient.h"
+#include "engine/protocols/base/Clock.h"
 #include "engine/transport/http/HttpsDownloaderListener.h"
 
 namespace boost::asio {
@@ -22,11 +23,6 @@ class Context;
 class HttpsDownloader;
 class MetaData;
 }  // namespace core::tarnel
-
-namespace protocol::base {
-class Clock;
-class Timer;
-}  // namespace protocol::base
 
 namespace logic::gslb {
 

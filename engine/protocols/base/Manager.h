@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include "engine/protocols/base/Clock.h"
 
 namespace boost::asio {
 class io_context;
@@ -13,11 +14,9 @@ class io_context;
 
 namespace protocol::base {
 
-class Clock;
 class EventListener;
 class Pool;
 class Session;
-class Timer;
 
 class Manager : public std::enable_shared_from_this<Manager> {
   public:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/protocols/base/Clock.h"
 #include "engine/transport/http/HttpDownloaderListener.h"
 
 namespace boost::asio {
@@ -26,10 +27,8 @@ class Url;
 
 namespace protocol::base {
 
-class Clock;
 class EventListener;
 class Manager;
-class Timer;
 
 class Pool : public core::tarnel::HttpDownloaderListener, public std::enable_shared_from_this<Pool> {
   public:

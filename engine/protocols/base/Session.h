@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "engine/protocols/base/Clock.h"
 
 namespace protocol::base {
 
 class Manager;
 class Message;
 struct MessageRequest;
-class Timer;
 struct StreamControlRequest;
 struct StreamFrameBatch;
 

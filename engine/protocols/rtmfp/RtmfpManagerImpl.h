@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/protocols/base/Clock.h"
 #include "engine/protocols/rtmfp/RtmfpManager.h"
 #include "engine/transport/http/HttpDownloaderListener.h"
 #include "source/client/source/server_connection.h"
@@ -16,10 +17,6 @@
 
 namespace core::tarnel {
 class HttpDownloader;
-}
-
-namespace protocol::base {
-class Timer;
 }
 
 namespace protocol::rtmfp {

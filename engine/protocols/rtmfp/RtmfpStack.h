@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/protocols/base/Clock.h"
 #include "source/rtmfpstack/sources/log_sink.h"
 
 namespace boost::asio {
@@ -17,10 +18,6 @@ class io_context;
 
 namespace rtmfplib {
 class rtmfpstack;
-}
-
-namespace protocol::base {
-class Timer;
 }
 
 namespace protocol::rtmfp {

@@ -6,16 +6,15 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 
 #include "engine/front/common/Log.h"
 #include "engine/front/common/LoopbackGuard.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/UrlCodec.h"
+#include "engine/transport/Clock.h"
 
 namespace tools::upnp {
 
@@ -47,7 +46,8 @@ struct HttpClient::Network {
     asio::io_context& io;
     tcp::resolver resolver;
     tcp::socket socket;
-    asio::steady_timer timer;
+    // A redirect arms it again for the next request: the time-out of the one before never ends that one.
+    core::tarnel::Timer timer;
     std::array<char, 4096> buffer{};
     std::string outgoing;
 };
@@ -93,9 +93,9 @@ void HttpClient::download(const std::string& target, bool keepRedirectCount) {
                url.c_str());
 
     auto self = shared_from_this();
-    net_->timer.expires_after(std::chrono::milliseconds(std::max(timeoutMs, 1)));
-    net_->timer.async_wait([self](const boost::system::error_code& error) {
-        if (error || self->closed_) {
+    net_->timer.expiresAfter(int64_t{std::max(timeoutMs, 1)} * 1000);
+    net_->timer.asyncWait([self](int error) {
+        if (error != 0 || self->closed_) {
             return;
         }
         Log::info("tools::upnp::HttpClient(%d)::[%s]Request timed out, url(%s)", __LINE__,

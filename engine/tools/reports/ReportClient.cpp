@@ -1,6 +1,5 @@
 #include "engine/tools/reports/ReportClient.h"
 
-#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 
 #include "engine/front/common/Log.h"
@@ -27,19 +26,15 @@ constexpr auto kReportTimeout = std::chrono::microseconds(10000000);
 
 }  // namespace
 
-struct ReportClient::Timer {
-    explicit Timer(boost::asio::io_context& io) : timer(io) {}
-    boost::asio::steady_timer timer;
-};
-
 std::string redactFormBody(const std::string& body) {
     return core::tarnel::redactUrl("?" + body).substr(1);
 }
 
 ReportClient::ReportClient(boost::asio::io_context& ioService, core::tarnel::Enviroment& settings,
-                           core::tarnel::Context& context, core::tarnel::MetaData& metaData)
+                           core::tarnel::Context& context, core::tarnel::MetaData& metaData,
+                           core::tarnel::Clock& clock)
     : ioService_(ioService),
-      timer_(std::make_unique<Timer>(ioService)),
+      timer_(std::make_unique<core::tarnel::Timer>(ioService, clock)),
       settings_(settings),
       context_(context),
       metaData_(metaData) {
@@ -60,7 +55,7 @@ int ReportClient::start() {
 }
 
 int ReportClient::stop() {
-    timer_->timer.cancel();
+    timer_->cancel();
     if (inFlight_) {
         inFlight_->close(true);
         inFlight_.reset();
@@ -73,7 +68,7 @@ int ReportClient::finish() {
     finishing_ = true;
     if (inFlight_) {
         // Re-armed for the same moment so that the pending handler now owns the client.
-        timer_->timer.expires_at(timer_->timer.expiry());
+        timer_->expiresAt(timer_->deadline());
         armTimer();
     }
     return 1;
@@ -201,8 +196,7 @@ void ReportClient::sendNext() {
     if (inFlight_ || queue_.empty()) {
         return;
     }
-    timer_->timer.cancel();
-    timer_->timer.expires_after(kReportTimeout);
+    timer_->expiresAfter(kReportTimeout.count());
     armTimer();
 
     const PendingReport& item = queue_.front();
@@ -232,8 +226,10 @@ void ReportClient::armTimer() {
     // A finishing client has no channel holding it: the pending handler does, and lets go when the
     // timer is cancelled by the last completion or when the service is torn down.
     std::shared_ptr<ReportClient> owner = finishing_ ? shared_from_this() : nullptr;
-    timer_->timer.async_wait([weak, owner](const boost::system::error_code& error) {
-        if (error) {
+    // A report that ended as its time-out fell due has already moved the timer on: that time-out
+    // completes as cancelled and never closes the report sent after it.
+    timer_->asyncWait([weak, owner](int error) {
+        if (error != 0) {
             return;
         }
         if (auto self = weak.lock()) {
@@ -259,7 +255,7 @@ bool ReportClient::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client)
     }
     // Keeps the request alive until this completion returns.
     const auto request = std::move(inFlight_);
-    timer_->timer.cancel();
+    timer_->cancel();
     Log::info(
         "tools::collector::ReportClient(%d)::Report complete for tag(%s), channel(%s), url(%s), response "
         "code(%d), "

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/transport/Clock.h"
 #include "engine/transport/http/HttpDownloaderListener.h"
 
 namespace boost::asio {
@@ -45,7 +46,8 @@ class ReportClient : public core::tarnel::HttpDownloaderListener,
                      public std::enable_shared_from_this<ReportClient> {
   public:
     ReportClient(boost::asio::io_context& ioService, core::tarnel::Enviroment& settings,
-                 core::tarnel::Context& context, core::tarnel::MetaData& metaData);
+                 core::tarnel::Context& context, core::tarnel::MetaData& metaData,
+                 core::tarnel::Clock& clock = core::tarnel::Clock::steady());
     virtual ~ReportClient();
 
     int start();
@@ -87,15 +89,13 @@ class ReportClient : public core::tarnel::HttpDownloaderListener,
     uint32_t indexSequence = 1;
 
   private:
-    struct Timer;
-
     void enqueue(PendingReport report);
     void sendNext();
     void onTimeout();
     void armTimer();
 
     boost::asio::io_context& ioService_;
-    std::unique_ptr<Timer> timer_;
+    std::unique_ptr<core::tarnel::Timer> timer_;
     core::tarnel::Enviroment& settings_;
     core::tarnel::Context& context_;
     core::tarnel::MetaData& metaData_;

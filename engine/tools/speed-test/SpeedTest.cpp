@@ -2,9 +2,6 @@
 
 #include <tinyxml.h>
 
-#include <boost/asio/steady_timer.hpp>
-#include <chrono>
-
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Text.h"
 #include "engine/front/common/Time.h"
@@ -40,13 +37,11 @@ void addTextElement(TiXmlElement* parent, const char* name, const std::string& t
 
 }  // namespace
 
-struct SpeedTest::Timer {
-    explicit Timer(boost::asio::io_context& io) : timer(io) {}
-    boost::asio::steady_timer timer;
-};
-
-SpeedTest::SpeedTest(boost::asio::io_context& ioService, const core::tarnel::Enviroment& settings)
-    : ioService_(ioService), settings_(settings), timer_(std::make_unique<Timer>(ioService)) {}
+SpeedTest::SpeedTest(boost::asio::io_context& ioService, const core::tarnel::Enviroment& settings,
+                     core::tarnel::Clock& clock)
+    : ioService_(ioService),
+      settings_(settings),
+      timer_(std::make_unique<core::tarnel::Timer>(ioService, clock)) {}
 
 SpeedTest::~SpeedTest() {
     stop();
@@ -84,11 +79,12 @@ void SpeedTest::cancelRequest(const char* reason) {
 }
 
 void SpeedTest::armTimer(int64_t milliseconds, void (SpeedTest::*handler)()) {
-    timer_->timer.cancel();
-    timer_->timer.expires_after(std::chrono::milliseconds(milliseconds));
+    timer_->expiresAfter(milliseconds * 1000);
     std::weak_ptr<SpeedTest> weak = shared_from_this();
-    timer_->timer.async_wait([weak, handler](const boost::system::error_code& error) {
-        if (error) {
+    // A download that ended as its time-out fell due has moved the timer on: that time-out completes as
+    // cancelled and never ends the next download or the run.
+    timer_->asyncWait([weak, handler](int error) {
+        if (error != 0) {
             return;
         }
         if (auto self = weak.lock()) {
@@ -127,14 +123,14 @@ bool SpeedTest::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
         __LINE__, request->tag.c_str(), request->responseCode, request->responseDetails.c_str(),
         static_cast<int>(request->responseBody.size()));
     if (request->tag == kListTag) {
-        timer_->timer.cancel();
+        timer_->cancel();
         readNodeList(request->responseBody);
         return true;
     }
     if (request->tag != kNodeTag) {
         return false;
     }
-    timer_->timer.cancel();
+    timer_->cancel();
     if (current >= static_cast<int32_t>(cases.size())) {
         return true;
     }
@@ -278,7 +274,7 @@ void SpeedTest::onCaseTimeout() {
 }
 
 bool SpeedTest::stop() {
-    timer_->timer.cancel();
+    timer_->cancel();
     if (downloader) {
         downloader->close(true);
         downloader.reset();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/transport/Clock.h"
 #include "engine/transport/http/HttpDownloaderListener.h"
 
 namespace boost::asio {
@@ -46,7 +47,8 @@ struct NodeList {
 class SpeedTest : public core::tarnel::HttpDownloaderListener,
                   public std::enable_shared_from_this<SpeedTest> {
   public:
-    SpeedTest(boost::asio::io_context& ioService, const core::tarnel::Enviroment& settings);
+    SpeedTest(boost::asio::io_context& ioService, const core::tarnel::Enviroment& settings,
+              core::tarnel::Clock& clock = core::tarnel::Clock::steady());
     virtual ~SpeedTest();
 
     bool start(int32_t size, int32_t timeout, int32_t node);
@@ -65,8 +67,6 @@ class SpeedTest : public core::tarnel::HttpDownloaderListener,
     bool isRunning() const { return running; }
 
   private:
-    struct Timer;
-
     void requestNodeList();
     void onNodeListTimeout();
     void readNodeList(const std::string& body);
@@ -80,7 +80,7 @@ class SpeedTest : public core::tarnel::HttpDownloaderListener,
 
     boost::asio::io_context& ioService_;
     const core::tarnel::Enviroment& settings_;
-    std::unique_ptr<Timer> timer_;
+    std::unique_ptr<core::tarnel::Timer> timer_;
     std::shared_ptr<core::tarnel::HttpDownloader> downloader;
     std::vector<TestCase> cases;
     std::string host, geo, ipstart, ipend, desc;

@@ -1,7 +1,6 @@
 #include "engine/tools/support/SupportSession.h"
 
 #include <algorithm>
-#include <boost/asio/steady_timer.hpp>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -12,6 +11,7 @@
 #include "engine/front/common/Time.h"
 #include "engine/front/json/FastWriter.h"
 #include "engine/front/json/Reader.h"
+#include "engine/transport/Clock.h"
 #include "engine/transport/Compression.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/Url.h"
@@ -85,22 +85,10 @@ std::string scrubText(const std::string& text) {
 
 }  // namespace
 
-struct SupportSession::Timer {
-    explicit Timer(boost::asio::io_context& io) : timer(io) {}
-    // Cancelling cannot recall a wait that has already expired and is queued to run: each wait carries
-    // the count it was started under and runs only if no cancel or later wait came since.
-    void cancel() {
-        ++generation;
-        timer.cancel();
-    }
-    boost::asio::steady_timer timer;
-    uint64_t generation = 0;
-};
-
 SupportSession::SupportSession(boost::asio::io_context& ioService, const core::tarnel::Enviroment& settings,
                                SupportCallback* callback)
     : options(json::objectValue),
-      timer_(std::make_unique<Timer>(ioService)),
+      timer_(std::make_unique<core::tarnel::Timer>(ioService)),
       ioService_(ioService),
       settings_(settings),
       callback(callback) {
@@ -459,14 +447,13 @@ void SupportSession::schedule(TimerKind kind) {
     const auto delay = kind == kReport
                            ? std::chrono::milliseconds(std::chrono::seconds(std::max(reportInterval, 1)))
                            : std::chrono::milliseconds(1);
-    timer_->timer.expires_after(delay);
+    timer_->expiresAfter(std::chrono::duration_cast<std::chrono::microseconds>(delay).count());
     std::weak_ptr<SupportSession> weak = shared_from_this();
-    const uint64_t generation = timer_->generation;
-    timer_->timer.async_wait([weak, kind, generation](const boost::system::error_code& error) {
-        if (error) {
+    timer_->asyncWait([weak, kind](int error) {
+        if (error != 0) {
             return;
         }
-        if (auto self = weak.lock(); self && self->timer_->generation == generation) {
+        if (auto self = weak.lock()) {
             self->onTimer(kind);
         }
     });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/front/json/Value.h"
+#include "engine/transport/Clock.h"
 #include "engine/transport/websocket/WebSocketClientListener.h"
 
 namespace boost::asio {
@@ -71,7 +72,6 @@ class SupportSession : public core::tarnel::WebSocketClientListener,
     int64_t getTotalSubmitTimes() const { return totalSubmitTimes; }
 
   private:
-    struct Timer;
     enum TimerKind { kReport = 0, kClose = 1, kRedirect = 2 };
 
     void connect(const std::string& target);
@@ -97,7 +97,7 @@ class SupportSession : public core::tarnel::WebSocketClientListener,
     std::string serviceNumber;
     json::Value params;
     json::Value options;
-    std::unique_ptr<Timer> timer_;
+    std::unique_ptr<core::tarnel::Timer> timer_;
     boost::asio::io_context& ioService_;
     const core::tarnel::Enviroment& settings_;
     std::vector<std::shared_ptr<core::tarnel::HttpConnection>> waiting;

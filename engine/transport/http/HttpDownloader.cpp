@@ -4,7 +4,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <cerrno>
 
@@ -188,14 +187,10 @@ void HttpDownloader::refuse(const std::string& reason) {
 }
 
 void HttpDownloader::startTimer(int phase, int32_t milliseconds) {
-    network_->timerGeneration += 1;
-    network_->timer.expires_after(std::chrono::milliseconds(milliseconds < 1 ? 1 : milliseconds));
+    network_->timer.expiresAfter(int64_t{milliseconds < 1 ? 1 : milliseconds} * 1000);
     auto self = shared_from_this();
-    const uint64_t generation = network_->timerGeneration;
-    network_->timer.async_wait([self, phase, generation](const boost::system::error_code& error) {
-        self->onTimer(
-            phase, error == asio::error::operation_aborted || generation != self->network_->timerGeneration);
-    });
+    network_->timer.asyncWait(
+        [self, phase](int error) { self->onTimer(phase, error == Timer::abortedError()); });
 }
 
 void HttpDownloader::onTimer(int phase, bool cancelled) {
@@ -218,7 +213,6 @@ void HttpDownloader::onResolve(int error, const std::string& message, const std:
         close(false);
         return;
     }
-    network_->timerGeneration += 1;
     network_->timer.cancel();
     resolvedTime = clampDuration(now() - startTime);
     if (error != 0) {
@@ -271,7 +265,6 @@ void HttpDownloader::onConnect(int error, const std::string& message) {
         close(false);
         return;
     }
-    network_->timerGeneration += 1;
     network_->timer.cancel();
     connectedTime = clampDuration(now() - connectStartTime);
     if (error != 0) {
@@ -494,7 +487,6 @@ std::string HttpDownloader::resultExtras() {
 
 void HttpDownloader::close(bool final) {
     settleTransfer();
-    network_->timerGeneration += 1;
     network_->timer.cancel();
     closed = true;
     inProgress = false;

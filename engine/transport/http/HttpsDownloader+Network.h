@@ -7,9 +7,9 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <memory>
 
+#include "engine/transport/Clock.h"
 #include "engine/transport/http/HttpsDownloader.h"
 
 namespace core::tarnel {
@@ -25,9 +25,8 @@ struct HttpsDownloader::Network {
     boost::asio::ip::tcp::resolver resolver;
     boost::asio::ip::tcp::resolver::results_type resolved;
     boost::asio::ip::tcp::endpoint endpoint;
-    boost::asio::steady_timer timer;
+    Timer timer;
     uint64_t generation = 0;
-    uint64_t timerGeneration = 0;
     bool sessionEstablished = false;
 };
 

@@ -138,29 +138,27 @@ void HttpsDownloader::start(const std::string& target, bool redirect) {
     // whose only address is loopback.
     const auto flags =
         isAddressLiteral(resolveHost) ? tcp::resolver::numeric_host : tcp::resolver::address_configured;
-    network_->resolver.async_resolve(
-        tcp::v4(), resolveHost, resolveService, flags,
-        [self, generation](const boost::system::error_code& error,
-                           const tcp::resolver::results_type& results) {
-            if (generation != self->network_->generation)
-                return;
-            if (error || results.empty()) {
-                self->onResolve(error ? error.value() : EHOSTUNREACH,
-                                error ? error.message() : std::string("no address"));
-                return;
-            }
-            self->network_->resolved = results;
-            self->onResolve(0, std::string());
-        });
+    network_->resolver.async_resolve(tcp::v4(), resolveHost, resolveService, flags,
+                                     [self, generation](const boost::system::error_code& error,
+                                                        const tcp::resolver::results_type& results) {
+                                         if (generation != self->network_->generation)
+                                             return;
+                                         if (error || results.empty()) {
+                                             self->onResolve(
+                                                 error ? error.value() : EHOSTUNREACH,
+                                                 error ? error.message() : std::string("no address"));
+                                             return;
+                                         }
+                                         self->network_->resolved = results;
+                                         self->onResolve(0, std::string());
+                                     });
 }
 
 void HttpsDownloader::startTimer(int phase, int32_t milliseconds) {
-    network_->timerGeneration += 1;
-    network_->timer.expires_after(std::chrono::milliseconds(milliseconds < 1 ? 1 : milliseconds));
+    network_->timer.expiresAfter(int64_t{milliseconds < 1 ? 1 : milliseconds} * 1000);
     auto self = shared_from_this();
-    uint64_t generation = network_->timerGeneration;
-    network_->timer.async_wait([self, phase, generation](const boost::system::error_code& error) {
-        if (error == asio::error::operation_aborted || generation != self->network_->timerGeneration)
+    network_->timer.asyncWait([self, phase](int error) {
+        if (error == Timer::abortedError())
             return;
         self->onTimer(phase);
     });
@@ -185,7 +183,6 @@ void HttpsDownloader::onResolve(int error, const std::string& message) {
                       redactUrl(url).c_str());
         return;
     }
-    network_->timerGeneration += 1;
     network_->timer.cancel();
     resolvedTime = clampDuration(now() - startTime);
     if (error != 0) {
@@ -223,7 +220,6 @@ void HttpsDownloader::connect() {
 void HttpsDownloader::onConnect(int error, const std::string& message) {
     if (closed)
         return;
-    network_->timerGeneration += 1;
     network_->timer.cancel();
     tcpConnectedTime = now();
     tcpConnectTime = clampDuration(tcpConnectedTime - connectStartTime);
@@ -252,7 +248,6 @@ void HttpsDownloader::onConnect(int error, const std::string& message) {
 void HttpsDownloader::onHandshake(int error, const std::string& message) {
     if (closed)
         return;
-    network_->timerGeneration += 1;
     network_->timer.cancel();
     connectedTime = clampDuration(now() - tcpConnectedTime);
     if (error != 0) {
@@ -363,7 +358,6 @@ void HttpsDownloader::finish() {
 
 void HttpsDownloader::close() {
     settleTransfer();
-    network_->timerGeneration += 1;
     network_->timer.cancel();
     network_->generation += 1;
     closed = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <memory>
 
 #include "source/rtmfpstack/include/hostinghandler.h"
 
@@ -12,23 +13,33 @@ namespace rtmfplib::impl {
 
 struct hosting_timer::impl_t {
     explicit impl_t(boost::asio::io_context& io) : timer(io) {}
+    // Cleared by the next arming, a cancel or the timer's end: the steady timer cannot take back a wait
+    // that already fell due and waits its turn in the poll, and that wait then completes without error.
+    std::shared_ptr<bool> current;
     boost::asio::steady_timer timer;
 };
 
 hosting_timer::hosting_timer(boost::asio::io_context& io) : impl_(std::make_unique<impl_t>(io)) {}
 
-hosting_timer::~hosting_timer() = default;
+hosting_timer::~hosting_timer() {
+    cancel();
+}
 
 void hosting_timer::arm(uint32_t ms, std::function<void()> expired) {
-    // Setting the expiry cancels the wait before; it completes with an error and is ignored.
+    cancel();
+    impl_->current = std::make_shared<bool>(true);
     impl_->timer.expires_after(std::chrono::milliseconds(ms));
-    impl_->timer.async_wait([expired = std::move(expired)](boost::system::error_code ec) {
-        if (!ec)
-            expired();
-    });
+    impl_->timer.async_wait(
+        [current = impl_->current, expired = std::move(expired)](boost::system::error_code ec) {
+            if (!ec && *current)
+                expired();
+        });
 }
 
 void hosting_timer::cancel() {
+    if (impl_->current)
+        *impl_->current = false;
+    impl_->current.reset();
     impl_->timer.cancel();
 }
 

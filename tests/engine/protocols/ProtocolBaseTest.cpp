@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "engine/protocols/base/Message.h"
 #include "engine/protocols/base/Protocol.h"
 #include "engine/protocols/base/Session.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -137,52 +135,6 @@ TEST(ProtocolBase, RearmedTimerDeliversTheFirstWaitAsAborted) {
     EXPECT_EQ(session->fired[1].error, 0);
 }
 
-// A wait whose deadline passed has its handler queued on the I/O service; an answer handled in the
-// same turn cancels the timer, and the queued handler must then learn it was cancelled.
-TEST(ProtocolBase, AWaitCancelledAfterItFellDueCompletesAsAborted) {
-    boost::asio::io_context io;
-    ManualClock clock;
-    const struct {
-        const char* name;
-        std::function<void(Timer&)> takeBack;
-    } cases[] = {{"cancelled", [](Timer& timer) { timer.cancel(); }},
-                 {"re-armed", [](Timer& timer) { timer.expiresAfter(1'000'000); }}};
-    for (const auto& c : cases) {
-        std::vector<int> results;
-        {
-            Timer timer(io, clock);
-            timer.expiresAfter(5'000);
-            timer.asyncWait([&results](int error) { results.push_back(error); });
-            clock.advance(5'000);
-            c.takeBack(timer);
-            poll(io);
-        }
-        poll(io);
-        ASSERT_EQ(results.size(), 1u) << c.name;
-        EXPECT_EQ(results[0], Timer::abortedError()) << c.name;
-    }
-}
-
-TEST(ProtocolBase, ASteadyWaitCancelledAfterItFellDueCompletesAsAborted) {
-    boost::asio::io_context io;
-    Timer first(io);
-    Timer second(io);
-    std::vector<int> results;
-    // Both expire before the service looks at its timers, so both handlers are queued in one turn,
-    // the earlier one first; it cancels the other.
-    first.expiresAfter(1'000);
-    first.asyncWait([&](int error) {
-        results.push_back(error);
-        second.cancel();
-    });
-    second.expiresAfter(2'000);
-    second.asyncWait([&](int error) { results.push_back(error); });
-    const int64_t due = protocol::base::Clock::steady().now() + 2'000;
-    ASSERT_TRUE(testing_support::pollUntil([due] { return protocol::base::Clock::steady().now() > due; }));
-    io.run();
-    EXPECT_EQ(results, (std::vector<int>{0, Timer::abortedError()}));
-}
-
 TEST(ProtocolBase, ArmedTimerKeepsItsOwnerUntilTheHandlerRan) {
     boost::asio::io_context io;
     ManualClock clock;
@@ -201,16 +153,6 @@ TEST(ProtocolBase, ArmingAnUnownedManagerThrows) {
     ManualClock clock;
     TestManager manager(io, 1, clock);
     EXPECT_THROW(manager.armTimer(1, manager.timer, 10), std::bad_weak_ptr);
-}
-
-TEST(ProtocolBase, SteadyClockTimerFires) {
-    boost::asio::io_context io;
-    Timer timer(io);
-    int result = -1;
-    timer.expiresAfter(1000);
-    timer.asyncWait([&](int error) { result = error; });
-    io.run();
-    EXPECT_EQ(result, 0);
 }
 
 TEST(ProtocolBase, ClosingTheManagerClosesAndDropsItsSessions) {

@@ -6,10 +6,12 @@
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "source/rtmfpstack/include/hostinghandler.h"
+#include "tests/support/TestSupport.h"
 
 using namespace rtmfplib;
 using namespace rtmfplib::impl;
@@ -107,4 +109,37 @@ TEST(RtmfpHosting, ExitGivesEveryHostedRecordBack) {
     // The timer is stopped: the service has nothing left to run and nothing comes back.
     h.io.run();
     EXPECT_TRUE(h.manager.keys.empty());
+}
+
+// Two timers fall due in one turn of the service; the first one's work takes the second back (armed
+// again, cancelled, or gone with its stage), and the second's callback, already queued, must not run.
+TEST(RtmfpHosting, ATimerTakenBackAfterItFellDueDoesNotFire) {
+    const struct {
+        const char* name;
+        std::function<void(std::unique_ptr<hosting_timer>&)> takeBack;
+    } cases[] = {
+        {"armed again", [](auto& timer) { timer->arm(60000, [] { FAIL() << "armed again fired"; }); }},
+        {"cancelled", [](auto& timer) { timer->cancel(); }},
+        {"destroyed", [](auto& timer) { timer.reset(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boost::asio::io_context io;
+        hosting_timer first(io);
+        auto second = std::make_unique<hosting_timer>(io);
+        std::vector<int> fired;
+        first.arm(1, [&] {
+            fired.push_back(1);
+            c.takeBack(second);
+        });
+        second->arm(2, [&] { fired.push_back(2); });
+        // Both expire before the service looks at its timers, so both callbacks are queued in one turn,
+        // the earlier one first.
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        ASSERT_TRUE(testing_support::pollUntil([due] { return std::chrono::steady_clock::now() > due; }));
+        while (fired.empty() && io.run_one_for(std::chrono::seconds(60)) > 0) {
+        }
+        // Runs what else that turn queued.
+        io.poll();
+        EXPECT_EQ(fired, std::vector<int>{1});
+    }
 }

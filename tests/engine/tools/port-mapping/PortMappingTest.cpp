@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -14,6 +19,7 @@
 #include "engine/tools/port-mapping/NatPmpServiceImpl.h"
 #include "engine/tools/port-mapping/UpnpServiceImpl.h"
 #include "tests/support/IoLoop.h"
+#include "tests/support/TestSupport.h"
 
 using namespace tools::upnp;
 namespace asio = boost::asio;
@@ -509,4 +515,143 @@ TEST(NatPmp, ReplyCodes) {
     EXPECT_EQ(NatPmpServiceImpl::parseNatPmpReply(badOpcode), -15);
     EXPECT_EQ(NatPmpServiceImpl::parseNatPmpReply(networkFailure), -52);
     EXPECT_EQ(NatPmpServiceImpl::parseNatPmpReply(otherFailure), -49);
+}
+
+namespace {
+
+// A gateway's web server on 127.0.0.1 that moves its description: the first request is answered with a
+// redirect only when the test says so, and only once that answer is on the client's side of the
+// connection does the server report it sent; the moved description is answered at once.
+class MovingDescription {
+  public:
+    MovingDescription() {
+        listening_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ::bind(listening_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::listen(listening_, 4);
+        ::getsockname(listening_, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~MovingDescription() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            go_ = true;
+        }
+        changed_.notify_all();
+        ::shutdown(listening_, SHUT_RDWR);
+        thread_.join();
+        ::close(listening_);
+    }
+    void answer() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        go_ = true;
+        changed_.notify_all();
+    }
+    bool waitSent() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return sent_; });
+    }
+
+    int port = 0;
+    std::atomic<bool> requestIn{false};
+
+  private:
+    static bool readHead(int connection) {
+        std::string head;
+        char buffer[1024];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t count = ::recv(connection, buffer, sizeof(buffer), 0);
+            if (count <= 0)
+                return false;
+            head.append(buffer, static_cast<size_t>(count));
+        }
+        return true;
+    }
+    static void sendAll(int connection, const std::string& text) {
+        ::send(connection, text.data(), text.size(), MSG_NOSIGNAL);
+    }
+    void serve() {
+        const int first = ::accept(listening_, nullptr, nullptr);
+        if (first < 0 || !readHead(first))
+            return;
+        requestIn = true;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return go_; });
+        }
+        sendAll(first, "HTTP/1.0 302 Found\r\nLocation: /moved.xml\r\nContent-Length: 5\r\n\r\nmoved");
+        // Nothing left unacknowledged: the answer waits in the client's receive queue.
+        int unsent = 1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (::ioctl(first, SIOCOUTQ, &unsent) == 0 && unsent > 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sent_ = true;
+        }
+        changed_.notify_all();
+        const int second = ::accept(listening_, nullptr, nullptr);
+        if (second >= 0 && readHead(second)) {
+            sendAll(second, "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\ndone");
+            ::close(second);
+        }
+        ::close(first);
+    }
+
+    int listening_ = -1;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool go_ = false;
+    bool sent_ = false;
+};
+
+}  // namespace
+
+// A redirect read in the same turn as the time-out of the request it answers is followed to its end: that
+// time-out, already due, must not end the request to the new address.
+TEST(UpnpGateway, ARedirectAnsweredAsTheTimeOutFallsDueIsFollowed) {
+    struct Listener : HttpClientListener {
+        int onHttpResponse(HttpClient* client) override {
+            code = client->responseCode;
+            body = client->responseBody;
+            done = true;
+            return 0;
+        }
+        bool done = false;
+        int code = 0;
+        std::string body;
+    };
+    // A machine too slow to hand the request over within the time-out tries again with a longer one.
+    for (int timeoutMs = 1000; timeoutMs <= 16000; timeoutMs *= 2) {
+        SCOPED_TRACE(timeoutMs);
+        asio::io_context io;
+        MovingDescription server;
+        auto listener = std::make_shared<Listener>();
+        auto client = std::make_shared<HttpClient>(io, listener);
+        client->method = "GET";
+        client->timeoutMs = timeoutMs;
+        const auto timedOut = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        client->download("http://127.0.0.1:" + std::to_string(server.port) + "/desc.xml", false);
+        ASSERT_TRUE(testing_support::runIoUntil(
+            io, [&] { return server.requestIn || listener->done; }, std::chrono::seconds(60)));
+        if (listener->done)
+            continue;
+        // The service is held while the answer comes in and the time-out passes, so that its next turn
+        // finds both: the answer's read runs first, then the time-out.
+        server.answer();
+        ASSERT_TRUE(server.waitSent());
+        ASSERT_TRUE(testing_support::pollUntil([&] { return std::chrono::steady_clock::now() > timedOut; }));
+        ASSERT_TRUE(testing_support::runIoUntil(
+            io, [&] { return listener->done; }, std::chrono::seconds(60)));
+        EXPECT_EQ(listener->code, 200);
+        EXPECT_EQ(listener->body, "done");
+        return;
+    }
+    FAIL() << "the request never reached the server within its time-out";
 }

@@ -15,9 +15,11 @@
 #include "engine/tools/reports/CdnQuality.h"
 #include "engine/tools/reports/ClientTraffic.h"
 #include "engine/tools/reports/VendorReport.h"
+#include "engine/transport/Clock.h"
 #include "engine/transport/Context.h"
 #include "engine/transport/Enviroment.h"
 #include "engine/transport/playlist/MetaData.h"
+#include "tests/support/IoLoop.h"
 
 using namespace tools::collector;
 
@@ -430,4 +432,43 @@ TEST_F(ReportClientTest, AFullQueuePushesOutItsOldestReports) {
     for (size_t i = 1; i < got.size(); ++i)
         EXPECT_EQ(got[i].query, "n=" + std::to_string(i + kExtra)) << i;
     EXPECT_EQ(client->pendingCount(), 0u);
+}
+
+namespace {
+
+// Moves the clock to the first report's time-out as that report's answer comes in, so that the answer
+// and the time-out fall due in the same turn of the I/O service, the answer handled first.
+class ReportAnsweredAtTheTimeOut : public ReportClient {
+  public:
+    ReportAnsweredAtTheTimeOut(boost::asio::io_context& io, core::tarnel::Enviroment& settings,
+                               core::tarnel::Context& context, core::tarnel::MetaData& meta,
+                               core::tarnel::ManualClock& clock)
+        : ReportClient(io, settings, context, meta, clock), clock_(clock) {}
+    bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* request) override {
+        if (answered == 0)
+            clock_.advance(10'000'000 - clock_.now());
+        answered += 1;
+        return ReportClient::onHttpDownloadCompleted(request);
+    }
+    int answered = 0;
+
+  private:
+    core::tarnel::ManualClock& clock_;
+};
+
+}  // namespace
+
+// The time-out of a report that was answered as it fell due must not close the report sent next.
+TEST_F(ReportClientTest, AnAnswerDueWithTheTimeOutLeavesTheNextReportAlone) {
+    core::tarnel::ManualClock clock;
+    auto timed = std::make_shared<ReportAnsweredAtTheTimeOut>(io, settings, context, meta, clock);
+    timed->sendUrl("/r?n=0");
+    timed->sendUrl("/r?n=1");
+    ASSERT_TRUE(testing_support::runIoUntil(
+        io, [&] { return timed->answered == 2; }, std::chrono::seconds(60)));
+    ASSERT_EQ(clock.now(), 10'000'000) << "the first time-out fell due with its answer";
+    const auto got = server.received();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].query, "n=1");
+    EXPECT_EQ(clock.pendingWaits(), 0u);
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/transport/Clock.h"
 #include "engine/transport/Enviroment.h"
 
 using tools::speedtest::SpeedTest;
@@ -187,4 +188,63 @@ TEST_F(SpeedTestTest, SecondStartWithSameParametersKeepsTheRun) {
     EXPECT_EQ(server.listQueries_, "2;4;") << "other parameters stop the run before its request went out";
     EXPECT_EQ(test->getCases().size(), 2u);
     EXPECT_EQ(test->getCases()[1].result, "OK");
+}
+
+namespace {
+
+// Moves the clock to a time-out as the answer it bounds comes in, so that the answer and the time-out
+// fall due in the same turn of the I/O service, the answer handled first.
+class NodeAnsweredAtTheTimeOut : public SpeedTest {
+  public:
+    NodeAnsweredAtTheTimeOut(boost::asio::io_context& io, const core::tarnel::Enviroment& settings,
+                             core::tarnel::ManualClock& clock, int answer, int64_t timeOut)
+        : SpeedTest(io, settings, clock), clock_(clock), answer_(answer), timeOut_(timeOut) {}
+    bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override {
+        if (answered++ == answer_)
+            clock_.advance(timeOut_ - clock_.now());
+        return SpeedTest::onHttpDownloadCompleted(client);
+    }
+    int answered = 0;
+
+  private:
+    core::tarnel::ManualClock& clock_;
+    const int answer_;
+    const int64_t timeOut_;
+};
+
+}  // namespace
+
+// A time-out that fell due with the answer it bounds does nothing: the next node is measured in full
+// and the run ends as it should.
+TEST_F(SpeedTestTest, AnAnswerDueWithItsTimeOutLeavesTheNextDownloadAlone) {
+    server.nodeList = "<root><host>h1</host><nodelist><node name=\"a\">" + server.base() +
+                      "/node/2048</node><node name=\"b\">" + server.base() +
+                      "/node/4096</node></nodelist></root>";
+    const struct {
+        const char* name;
+        int answer;
+        int64_t timeOut;
+    } cases[] = {{"the node list", 0, 10'000'000}, {"the first node", 1, 5'000'000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::tarnel::ManualClock clock;
+        auto timed = std::make_shared<NodeAnsweredAtTheTimeOut>(io, settings, clock, c.answer, c.timeOut);
+        ASSERT_TRUE(timed->start(3, 5, 2));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (timed->isRunning() && std::chrono::steady_clock::now() < deadline) {
+            io.restart();
+            io.run_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_FALSE(timed->isRunning());
+        EXPECT_EQ(clock.now(), c.timeOut) << "the time-out fell due with its answer";
+        EXPECT_EQ(timed->getStatus(), 1);
+        const auto& results = timed->getCases();
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].result, "OK");
+        EXPECT_EQ(results[1].result, "OK");
+        EXPECT_EQ(timed->answered, 3);
+        timed->stop();
+        io.restart();
+        io.poll();
+    }
 }

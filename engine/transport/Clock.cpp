@@ -1,4 +1,4 @@
-#include "engine/protocols/base/Clock.h"
+#include "engine/transport/Clock.h"
 
 #include <algorithm>
 #include <boost/asio/error.hpp>
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <vector>
 
-namespace protocol::base {
+namespace core::tarnel {
 
 namespace {
 
@@ -94,10 +94,14 @@ int Timer::abortedError() {
 }
 
 void Timer::expiresAfter(int64_t microseconds) {
+    expiresAt(clock_.now() + microseconds);
+}
+
+void Timer::expiresAt(int64_t deadline) {
     cancel();
     if (steady_)
-        steady_->timer.expires_after(std::chrono::microseconds(microseconds));
-    deadline_ = clock_.now() + microseconds;
+        steady_->timer.expires_at(std::chrono::steady_clock::time_point(std::chrono::microseconds(deadline)));
+    deadline_ = deadline;
 }
 
 void Timer::asyncWait(std::function<void(int error)> handler) {
@@ -135,4 +139,4 @@ void Timer::cancel() {
     wait->clock->post(wait, abortedError());
 }
 
-}  // namespace protocol::base
+}  // namespace core::tarnel
