@@ -115,6 +115,22 @@ bool endsAtSibling(std::string_view name) {
     return oneOf(name, {"p", "li", "dt", "dd", "option", "tr", "td", "th"});
 }
 
+// Start tags that end an open paragraph, and every element opened inside it.
+bool endsParagraph(std::string_view name) {
+    return oneOf(name,
+                 {"address", "article", "aside",     "blockquote", "center", "details", "dialog",  "dir",
+                  "div",     "dl",      "fieldset",  "figcaption", "figure", "footer",  "header",  "hgroup",
+                  "main",    "menu",    "nav",       "ol",         "p",      "search",  "section", "summary",
+                  "ul",      "h1",      "h2",        "h3",         "h4",     "h5",      "h6",      "pre",
+                  "listing", "form",    "plaintext", "hr",         "xmp",    "li",      "dd",      "dt"});
+}
+
+// Elements below which the parser looks for no paragraph to end.
+bool boundsParagraphs(std::string_view name) {
+    return oneOf(
+        name, {"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template", "button"});
+}
+
 // Inside these the parser nests every tag as written: none is void, ends at a sibling or holds raw text.
 bool opensForeignContent(std::string_view name) {
     return oneOf(name, {"svg", "math"});
@@ -575,6 +591,7 @@ bool PageBounds::parsed(std::string_view page, int mostNesting, Shape& shape, si
     struct Cost {
         size_t offset;
         size_t elements;
+        size_t attributes;
         size_t runs;
         size_t depth;
         const GumboNode* node;
@@ -583,14 +600,15 @@ bool PageBounds::parsed(std::string_view page, int mostNesting, Shape& shape, si
     cut = std::string_view::npos;
     eachNode(parse.root(), [&](const GumboNode* node, size_t depth, size_t offset) {
         if (isText(node)) {
-            costs.push_back({offset, 0, textRuns(node->v.text.text), depth, node});
+            costs.push_back({offset, 0, 0, textRuns(node->v.text.text), depth, node});
             return;
         }
-        costs.push_back({offset, 1, 0, depth, node});
         if (!isElement(node)) {
+            costs.push_back({offset, 1, 0, 0, depth, node});
             return;
         }
         const GumboElement& element = node->v.element;
+        costs.push_back({offset, 1, element.attributes.length, 0, depth, node});
         if (depth > static_cast<size_t>(mostNesting)) {
             cut = std::min(cut, offset);
         }
@@ -626,6 +644,7 @@ bool PageBounds::parsed(std::string_view page, int mostNesting, Shape& shape, si
     std::stable_sort(costs.begin(), costs.end(),
                      [](const Cost& a, const Cost& b) { return a.offset < b.offset; });
     size_t elements = 0;
+    size_t attributes = 0;
     size_t runs = 0;
     size_t nested = 0;
     for (const Cost& cost : costs) {
@@ -633,8 +652,9 @@ bool PageBounds::parsed(std::string_view page, int mostNesting, Shape& shape, si
             break;
         }
         elements += cost.elements;
+        attributes += cost.attributes;
         nested += kElementNesting * cost.elements * cost.depth;
-        if (elements > kMostElements || nested > kMostNestedWork) {
+        if (elements > kMostElements || attributes > kMostPageAttributes || nested > kMostNestedWork) {
             cut = cost.offset;
             break;
         }
@@ -718,9 +738,14 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
     TableCells cells;
     int foreign = 0;
     int selects = 0;
-    // The parser's list of formatting elements: their names, whether each is open, "" where an element
-    // that keeps its own begins.
-    std::vector<std::pair<std::string_view, bool>> formatting;
+    // The parser's list of formatting elements: their names, whether each is open, how many attributes
+    // a copy of each is made with, "" where an element that keeps its own begins.
+    struct Formatting {
+        std::string_view name;
+        bool open;
+        size_t attributes;
+    };
+    std::vector<Formatting> formatting;
     auto pop = [&] {
         std::string_view name = open.back();
         foreign -= opensForeignContent(name) ? 1 : 0;
@@ -729,17 +754,17 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
             cells.close();
         }
         if (foreign == 0 && endsFormatting(name)) {
-            while (!formatting.empty() && !formatting.back().first.empty()) {
+            while (!formatting.empty() && !formatting.back().name.empty()) {
                 formatting.pop_back();
             }
             if (!formatting.empty()) {
                 formatting.pop_back();
             }
         } else if (foreign == 0 && isFormatting(name)) {
-            for (auto entry = formatting.rbegin(); entry != formatting.rend() && !entry->first.empty();
+            for (auto entry = formatting.rbegin(); entry != formatting.rend() && !entry->name.empty();
                  ++entry) {
-                if (entry->second && sameName(entry->first, name)) {
-                    entry->second = false;
+                if (entry->open && sameName(entry->name, name)) {
+                    entry->open = false;
                     break;
                 }
             }
@@ -767,15 +792,29 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         nested += kElementNesting * depth();
         return ++elements <= kMostElements && nested <= kMostNestedWork;
     };
-    // Formatting elements closed by another's end are opened again before the next text or element.
+    // The tokenizer reads the attributes of every tag, end tags and a tag the page never ends included,
+    // before the parser drops those.
+    size_t pageAttributes = 0;
+    size_t attributePairs = 0;
+    auto attributesWithin = [&] {
+        size_t count = attributes.size();
+        pageAttributes += count;
+        attributePairs += count * (std::max<size_t>(count, 1) - 1) / 2;
+        return count <= kMostAttributes && pageAttributes <= kMostPageAttributes &&
+               attributePairs <= kMostAttributePairs;
+    };
+    // Formatting elements closed by another's end are opened again, copies with their attributes,
+    // before the next text or element.
     auto reopen = [&] {
-        for (auto& [name, isOpen] : formatting) {
-            if (!name.empty() && !isOpen) {
-                if (!element() || static_cast<int>(open.size()) >= mostNesting) {
+        for (Formatting& entry : formatting) {
+            if (!entry.name.empty() && !entry.open) {
+                pageAttributes += entry.attributes;
+                if (!element() || pageAttributes > kMostPageAttributes ||
+                    static_cast<int>(open.size()) >= mostNesting) {
                     return false;
                 }
-                open.push_back(name);
-                isOpen = true;
+                open.push_back(entry.name);
+                entry.open = true;
             }
         }
         return true;
@@ -814,8 +853,12 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         std::string_view name = html.substr(at, nameEnd - at);
         bool selfClosing = false;
         size_t tagEnd = readAttributes(html, nameEnd, attributes, selfClosing);
-        // No tag ends after this one: the parser takes the rest as that tag.
+        // No tag ends after this one: the parser takes the rest as that tag, and drops it.
         if (tagEnd == std::string_view::npos) {
+            if (!attributesWithin()) {
+                text(html.substr(copied, start - copied));
+                return out;
+            }
             verbatim = start;
             break;
         }
@@ -827,6 +870,9 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         }
         copied = start;
         at = tagEnd + 1;
+        if (!attributesWithin()) {
+            return out;
+        }
         if (closing) {
             out.append(html.substr(copied, at - copied));
             copied = at;
@@ -842,15 +888,15 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
             // A formatting element's end takes it off the list; one closed earlier by another's end is
             // only taken off the list.
             size_t entry = formatting.size();
-            while (foreign == 0 && isFormatting(name) && entry > 0 && !formatting[entry - 1].first.empty() &&
-                   !sameName(formatting[entry - 1].first, name)) {
+            while (foreign == 0 && isFormatting(name) && entry > 0 && !formatting[entry - 1].name.empty() &&
+                   !sameName(formatting[entry - 1].name, name)) {
                 --entry;
             }
-            bool listed = entry > 0 && foreign == 0 && isFormatting(name) &&
-                          sameName(formatting[entry - 1].first, name);
+            bool listed =
+                entry > 0 && foreign == 0 && isFormatting(name) && sameName(formatting[entry - 1].name, name);
             auto match = std::find_if(open.rbegin(), open.rend(),
                                       [name](std::string_view each) { return sameName(each, name); });
-            if (match != open.rend() && (!listed || formatting[entry - 1].second)) {
+            if (match != open.rend() && (!listed || formatting[entry - 1].open)) {
                 for (size_t keep = static_cast<size_t>(open.rend() - match) - 1; open.size() > keep;) {
                     pop();
                 }
@@ -867,12 +913,37 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
             copied = at;
             continue;
         }
-        if ((foreign == 0 && !keepsFormattingClosed(name) && !reopen()) ||
-            static_cast<int>(attributes.size()) > kMostAttributes || !element()) {
+        if ((foreign == 0 && !keepsFormattingClosed(name) && !reopen()) || !element()) {
             return out;
         }
         // The parser honours "/>" inside drawings and formulas only.
         bool isVoidTag = foreign == 0 ? isVoid(name) : selfClosing;
+        // An item ends the open item of its list, and a block the open paragraph, with the formatting
+        // elements opened inside them, which the parser then copies into what follows.
+        auto closeFrom = [&](size_t index) {
+            while (open.size() > index) {
+                pop();
+            }
+        };
+        if (foreign == 0 && oneOf(name, {"li", "dd", "dt"})) {
+            for (size_t i = open.size(); i-- > 0;) {
+                if (sameName(name, "li") ? sameName(open[i], "li") : oneOf(open[i], {"dd", "dt"})) {
+                    closeFrom(i);
+                    break;
+                }
+                if (!isFormatting(open[i]) && !oneOf(open[i], {"address", "div", "p"})) {
+                    break;
+                }
+            }
+        }
+        if (foreign == 0 && endsParagraph(name)) {
+            for (size_t i = open.size(); i-- > 0 && !boundsParagraphs(open[i]);) {
+                if (sameName(open[i], "p")) {
+                    closeFrom(i);
+                    break;
+                }
+            }
+        }
         if (!isVoidTag && foreign == 0 && endsAtSibling(name)) {
             while (!open.empty() && endsAtSibling(open.back())) {
                 bool same = sameName(open.back(), name);
@@ -919,9 +990,9 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
             continue;
         }
         if (foreign == 0 && isFormatting(name)) {
-            formatting.emplace_back(name, true);
+            formatting.push_back({name, true, attributes.size()});
         } else if (foreign == 0 && endsFormatting(name)) {
-            formatting.emplace_back(std::string_view(), true);
+            formatting.push_back({std::string_view(), true, 0});
         }
         open.push_back(name);
         foreign += opensForeignContent(name) ? 1 : 0;

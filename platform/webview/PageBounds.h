@@ -29,8 +29,17 @@ class PageBounds {
     // levels deep.
     static constexpr std::size_t kMostNestedWork = 3000000;
     static constexpr std::size_t kElementNesting = 4;
-    // Attributes of one tag: the parser's work grows with the square of their count.
-    static constexpr int kMostAttributes = 256;
+    // Attributes of one tag, start or end tag, ended or not: the tokenizer compares each attribute's
+    // name with every one before it in its tag, some ten nanoseconds a pair on each of the three
+    // readings of a page, a cost that grows with the square of their count.
+    static constexpr std::size_t kMostAttributes = 256;
+    // Those pairs over all the page's tags: a few hundred tags of some tens of attributes each at most on
+    // the heaviest real pages, a tenth of a second when every tag has as many as the bound above.
+    static constexpr std::size_t kMostAttributePairs = 1 << 22;
+    // Attributes of the page's tags and of the elements the parser copies: it copies each with its
+    // element, and litehtml keeps each in a map of its element, some microseconds and a few hundred
+    // bytes each all told; real pages hold one or two for an element.
+    static constexpr std::size_t kMostPageAttributes = 2 * kMostElements;
     // Bytes of one word: litehtml measures and shapes a word whole. A longer one is broken there.
     static constexpr std::size_t kMostWordBytes = 4096;
     // Brackets and blocks nested in a style sheet (":not(" in ":not(", "@media" in "@media").
@@ -51,7 +60,8 @@ class PageBounds {
 
     // The page as litehtml may take it: up to the first tag or text run past kMostElements,
     // kMostTextRuns or kMostNestedWork, nested deeper than `mostNesting` elements, with more than
-    // kMostAttributes attributes, or taking the tables' grids past kMostTableCells; with spans capped, long
+    // kMostAttributes attributes or taking the page's past kMostAttributePairs or kMostPageAttributes, or
+    // taking the tables' grids past kMostTableCells; with spans capped, long
     // words broken, and its style sheets up to where their brackets nest deeper than kMostStyleNesting or
     // their rules' cost on this page passes kMostStyleWork. Empty when the parser's reading of it passes a
     // bound that this reading cannot cut it at.

@@ -19,12 +19,16 @@ std::string repeated(const std::string& text, int times) {
     return all;
 }
 
-std::string tagWithAttributes(int count) {
-    std::string tag = "<p";
+std::string attributes(int count) {
+    std::string all;
     for (int i = 0; i < count; ++i) {
-        tag += " a" + std::to_string(i) + "=\"1>\"";
+        all += " a" + std::to_string(i) + "=\"1>\"";
     }
-    return tag + ">b</p>";
+    return all;
+}
+
+std::string tagWithAttributes(int count) {
+    return "<p" + attributes(count) + ">b</p>";
 }
 
 }  // namespace
@@ -54,6 +58,15 @@ TEST(PageBounds, BoundsEachCostAndKeepsOrdinaryPagesWhole) {
         {"a tag of as many attributes as the bound", "<p>a</p>" + tagWithAttributes(256),
          "<p>a</p>" + tagWithAttributes(256)},
         {"a tag of more attributes", "<p>a</p>" + tagWithAttributes(257), "<p>a</p>"},
+        {"an end tag of more attributes", "<p>a</p" + attributes(257) + "><p>b", "<p>a"},
+        {"a tag the page never ends, of as many attributes as the bound", "<p>a</p><p" + attributes(256),
+         "<p>a</p><p" + attributes(256)},
+        {"a tag the page never ends, of more attributes", "<p>a</p><p" + attributes(257), "<p>a</p>"},
+        // Each tag of 256 attributes makes 32,640 pairs of them.
+        {"tags whose pairs of attributes pass the bound", repeated(tagWithAttributes(256), 130),
+         repeated(tagWithAttributes(256), PageBounds::kMostAttributePairs / (256 * 255 / 2))},
+        {"tags whose attributes pass the page's bound", repeated("<b" + attributes(10) + ">x</b>", 10001),
+         repeated("<b" + attributes(10) + ">x</b>", PageBounds::kMostPageAttributes / 10)},
         {"a long word", "<p>" + std::string(5000, 'w') + " end",
          "<p>" + std::string(4096, 'w') + " " + std::string(904, 'w') + " end"},
         {"a long word of Chinese, broken between characters", repeated("中", 2000),
@@ -130,12 +143,21 @@ TEST(PageBounds, CutsWhereTheParsersElementsPassTheBounds) {
         copied += "<b class=c" + std::to_string(i) + ">";
     }
     copied += "</p>";
+    const std::string formatting = "<p><b" + attributes(250) + ">";
     const std::vector<Case> cases{
         // Every text run looks its styles up through the 250 elements around it.
         {"words inside 250 open elements, 190 times", "<p>" + repeated(group, 190), 10 * group.size()},
         // The parser opens the 200 formatting elements again inside every paragraph.
         {"formatting elements the parser copies into every paragraph", copied + repeated("<p>x</p>", 1000),
          copied.size() + 20 * 8},
+        // An open paragraph is ended by the next one's tag, the formatting element in it with it, which the
+        // parser copies with its attributes into each paragraph after it.
+        {"a formatting element's attributes copied into every paragraph", formatting + repeated("<p>x", 1000),
+         formatting.size() + 390 * 4},
+        {"and into every block after it", formatting + repeated("<div>x</div>", 1000),
+         formatting.size() + 390 * 12},
+        {"and into every item of a list", "<ul><li>" + formatting.substr(3) + repeated("<li>x", 1000),
+         formatting.size() + 390 * 5},
     };
     for (const Case& c : cases) {
         std::string bounded = PageBounds::page(c.page, 256);

@@ -300,6 +300,42 @@ TEST_F(PageWebViewDrawingTest, APageOfFiftyThousandElementsShowsWholeAndOneMoreI
     }
 }
 
+TEST_F(PageWebViewDrawingTest, PagesOfManyAttributesShowUpToTheirBound) {
+    auto attributes = [](int count) {
+        std::string all;
+        for (int i = 0; i < count; ++i) {
+            all += " a" + std::to_string(i) + "=1";
+        }
+        return all;
+    };
+    // Each pair of attributes of a tag costs the parser a comparison: 128 tags of 256 make as many as the
+    // bound allows.
+    const std::string full = "<p" + attributes(256) + ">段</p>";
+    struct Page {
+        const char* what;
+        std::string html;
+        bool shownWhole;
+    };
+    const std::vector<Page> pages{
+        {"an end tag of 8000 attributes", "<p>段</p" + attributes(8000) + ">", false},
+        {"tags as many pairs of attributes make as the bound", copies(full, 128), true},
+        {"one more such tag", copies(full, 129), false},
+        {"250 nested elements of 250 attributes each",
+         "<p>段</p>" + copies("<div" + attributes(250) + ">", 250) + "深", false},
+        {"a formatting element of 250 attributes copied into every paragraph",
+         "<p>段<b" + attributes(250) + ">" + copies("<p>x", 1000), false},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.what);
+        // The last paragraph shows at the top, where the view shows it, when the page is shown whole.
+        show(page.html + "<p style=\"position:absolute;top:0\">末</p>");
+        drawViewHierarchy(*view);
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return view->shownPageText().find("段") != std::string::npos; }, 120));
+        EXPECT_EQ(view->shownPageText().find("末") != std::string::npos, page.shownWhole);
+    }
+}
+
 TEST_F(PageWebViewDrawingTest, APageDecodesPicturesUpToItsBoundOfPixelsAndShowsTheRestEmpty) {
     // Three pictures fit within the page's bound at 2048 pixels a side; at 4096 the third does not.
     for (auto [side, third] : {std::pair{2048, Colour{0, 0, 255}}, std::pair{4096, Colour{255, 255, 255}}}) {
