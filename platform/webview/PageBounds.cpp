@@ -413,11 +413,12 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 // What the page holds that its rules' matching costs: elements, how deep and how many siblings at most,
-// and how many of each tag, id and class.
+// how many of each tag, id and class, and the class names of all its elements.
 struct PageBounds::Shape {
     size_t elements = 0;
     size_t depth = 0;
     size_t siblings = 0;
+    size_t classNames = 0;
     std::unordered_map<std::string, size_t> tags;
     std::unordered_map<std::string, size_t> ids;
     std::unordered_map<std::string, size_t> classes;
@@ -429,7 +430,8 @@ struct PageBounds::Shape {
     }
 
     // What a rule of this selector and `declarations` bytes of declarations costs the page, in the units
-    // of kMostStyleWork: reading it, trying it on every element, applying it to every element its last
+    // of kMostStyleWork: reading it, trying it on every element (each class it names against every class
+    // name of the element), applying it to every element its last
     // compound names (at most), and for each of those the ancestors and siblings its searching
     // combinators may try, every way of choosing them.
     double cost(const SelectorParts& selector, size_t declarations) const {
@@ -446,6 +448,7 @@ struct PageBounds::Shape {
         double paths = choices(static_cast<double>(depth), selector.descendants) *
                        choices(static_cast<double>(siblings), selector.siblings);
         return kRuleCost + kCheckCost * static_cast<double>(elements) +
+               kClassNameCost * static_cast<double>(selector.classes.size() * classNames) +
                matched * (kMatchCost + kPathCost * paths +
                           kDeclarationByteCost * static_cast<double>(declarations));
     }
@@ -635,6 +638,7 @@ bool PageBounds::parsed(std::string_view page, int mostNesting, Shape& shape, si
                     }
                     if (end > from) {
                         ++shape.classes[std::string(value.substr(from, end - from))];
+                        ++shape.classNames;
                     }
                     from = end + 1;
                 }

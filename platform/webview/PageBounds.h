@@ -46,14 +46,16 @@ class PageBounds {
     static constexpr int kMostStyleNesting = 16;
     // What the rules of a page's style sheets may cost its layout, in millionths of a second of the
     // sanitized build (the optimised one takes a fifth of that), well within the time a picture waits
-    // for the layout: every rule is tried on every element, is
-    // applied to each it matches (its declarations read again, byte by byte, for each), and each
+    // for the layout: every rule is tried on every element (a class it names on every class name of the
+    // element, one after another), is applied to each it matches (its declarations read again, byte by
+    // byte, for each), and each
     // descendant or sibling combinator of its selector tries every ancestor or earlier sibling of the
     // element, recursively, a cost that grows with the page's depth to the power of their count. The
     // costs are as measured on litehtml; rules past the budget are left out.
     static constexpr double kMostStyleWork = 5e5;
     static constexpr double kRuleCost = 20;
     static constexpr double kCheckCost = 0.05;
+    static constexpr double kClassNameCost = 0.02;
     static constexpr double kMatchCost = 5;
     static constexpr double kPathCost = 0.015;
     static constexpr double kDeclarationByteCost = 0.01;

@@ -49,6 +49,17 @@ TEST(PageBounds, BoundsEachCostAndKeepsOrdinaryPagesWhole) {
     const std::string divs = repeated("<div>", 250) + "深";
     const std::string chain = repeated("div ", 40) + "{color:red}";
     const std::string thirty = repeated("<div>", 30) + "x";
+    std::string classRules;
+    std::string classNames = "c";
+    for (int i = 0; i < 3000; ++i) {
+        classRules += ".z" + std::to_string(i % 10) + "{}";
+    }
+    for (int i = 0; i < 20000; ++i) {
+        classNames += " c";
+    }
+    // Each of those rules costs 20 for itself, 0.05 for each of the page's five elements and 0.02 for each
+    // of the 20,001 class names.
+    const size_t keptClassRules = 5 * static_cast<size_t>(PageBounds::kMostStyleWork / (20 + 0.25 + 400.02));
     const std::vector<Case> cases{
         {"an ordinary page", ordinary, ordinary},
         {"spans past the browsers' caps", "<table><tr><td colspan=1000000000 rowspan=\"99999999\">a</table>",
@@ -84,6 +95,11 @@ TEST(PageBounds, BoundsEachCostAndKeepsOrdinaryPagesWhole) {
         {"that selector in a drawing's style sheet",
          "<svg><style>a{fill:red}.x div div div{fill:blue}</style></svg>" + divs,
          "<svg><style>a{fill:red}</style></svg>" + divs},
+        {"class rules over an element of twenty thousand class names, each tried on every one",
+         "<style>" + classRules + "</style><p class=\"" + classNames + "\">a",
+         "<style>" + classRules.substr(0, keptClassRules) + "</style><p class=\"" + classNames + "\">a"},
+        {"those rules over an element of a few", "<style>" + classRules + "</style><p class=\"c1 c2\">a",
+         "<style>" + classRules + "</style><p class=\"c1 c2\">a"},
         {"the same selector on a shallow page",
          "<style>a{color:red}.x div div div{color:blue}</style><div><div><div><div>深",
          "<style>a{color:red}.x div div div{color:blue}</style><div><div><div><div>深"},
