@@ -276,6 +276,41 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
+// A style sheet as litehtml reads it: without its comments, each from "/*" to the next "*/" or the
+// sheet's end, strings or not, and those that taking one out makes of a '/' before it and a '*' after.
+// litehtml takes them out one at a time, moving the rest of the sheet each time, a cost that grows with
+// the square of their number: taken out here, they cost it nothing.
+std::string withoutComments(std::string_view css) {
+    std::string out;
+    out.reserve(css.size());
+    for (size_t at = 0; at < css.size();) {
+        size_t start = css.find("/*", at);
+        out.append(css.substr(at, std::min(start, css.size()) - at));
+        if (start == std::string_view::npos) {
+            break;
+        }
+        at = std::min(css.find("*/", start + 2), css.size() - 2) + 2;
+        while (!out.empty() && out.back() == '/' && at < css.size() && css[at] == '*') {
+            out.pop_back();
+            at = std::min(css.find("*/", at + 1), css.size() - 2) + 2;
+        }
+    }
+    return out;
+}
+
+// Where the escape or string of a style sheet that starts at `at` ends (its last byte, or the sheet's
+// end), npos when none starts there: what lies inside them is neither bracket, block nor selector.
+size_t skippedEnd(std::string_view css, size_t at) {
+    char c = css[at];
+    if (c == '\\') {
+        return at + 1;
+    }
+    if (c == '"' || c == '\'') {
+        return std::min(css.find(c, at + 1), css.size());
+    }
+    return std::string_view::npos;
+}
+
 // The numbers of the selector of a rule that its matching costs: the combinators that search (each of
 // the page's ancestors or of an element's earlier siblings) and what its last compound names.
 struct SelectorParts {
@@ -316,13 +351,8 @@ std::vector<SelectorParts> selectorsOf(std::string_view prelude) {
     };
     for (size_t at = 0; at < prelude.size(); ++at) {
         char c = prelude[at];
-        if (c == '\\') {
-            ++at;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            size_t end = prelude.find(c, at + 1);
-            at = end == std::string_view::npos ? prelude.size() : end;
+        if (size_t end = skippedEnd(prelude, at); end != std::string_view::npos) {
+            at = end;
             continue;
         }
         if (c == '(' || c == '[') {
@@ -385,14 +415,8 @@ size_t blockEnd(std::string_view css, size_t open) {
     int depth = 0;
     for (size_t at = open; at < css.size(); ++at) {
         char c = css[at];
-        if (c == '\\') {
-            ++at;
-        } else if (c == '"' || c == '\'') {
-            size_t end = css.find(c, at + 1);
-            at = end == std::string_view::npos ? css.size() : end;
-        } else if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
-            size_t end = css.find("*/", at + 2);
-            at = end == std::string_view::npos ? css.size() : end + 1;
+        if (size_t end = skippedEnd(css, at); end != std::string_view::npos) {
+            at = end;
         } else if (c == '{') {
             ++depth;
         } else if (c == '}' && --depth == 0) {
@@ -454,7 +478,9 @@ struct PageBounds::Shape {
     }
 };
 
-std::string PageBounds::styleSheet(std::string_view css, const Shape& shape, double& work) {
+std::string PageBounds::styleSheet(std::string_view sheet, const Shape& shape, double& work) {
+    const std::string text = withoutComments(sheet);
+    std::string_view css = text;
     std::string out;
     size_t copied = 0;
     // Whether each open block holds rules (the sheet itself, a group rule) or declarations.
@@ -467,18 +493,8 @@ std::string PageBounds::styleSheet(std::string_view css, const Shape& shape, dou
     };
     for (size_t at = 0; at < css.size(); ++at) {
         char c = css[at];
-        if (c == '\\') {
-            ++at;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            size_t end = css.find(c, at + 1);
-            at = end == std::string_view::npos ? css.size() : end;
-            continue;
-        }
-        if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
-            size_t end = css.find("*/", at + 2);
-            at = end == std::string_view::npos ? css.size() : end + 1;
+        if (size_t end = skippedEnd(css, at); end != std::string_view::npos) {
+            at = end;
             continue;
         }
         if (c == '(' || c == '[' || c == '{') {
@@ -692,7 +708,7 @@ bool PageBounds::parsedStylesWithin(std::string_view page, const Shape& shape) {
                 css += inside->v.text.text;
             }
         });
-        within = styleSheet(css, shape, work).size() == css.size();
+        within = styleSheet(css, shape, work).size() == withoutComments(css).size();
     });
     return within;
 }

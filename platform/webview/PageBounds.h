@@ -63,8 +63,8 @@ class PageBounds {
     // The page as litehtml may take it: up to the first tag or text run past kMostElements,
     // kMostTextRuns or kMostNestedWork, nested deeper than `mostNesting` elements, with more than
     // kMostAttributes attributes or taking the page's past kMostAttributePairs or kMostPageAttributes, or
-    // taking the tables' grids past kMostTableCells; with spans capped, long
-    // words broken, and its style sheets up to where their brackets nest deeper than kMostStyleNesting or
+    // taking the tables' grids past kMostTableCells; with spans capped, long words broken, and its style
+    // sheets without their comments, up to where their brackets nest deeper than kMostStyleNesting or
     // their rules' cost on this page passes kMostStyleWork. Empty when the parser's reading of it passes a
     // bound that this reading cannot cut it at.
     static std::string page(std::string_view html, int mostNesting);
@@ -77,5 +77,5 @@ class PageBounds {
     static std::string scan(std::string_view html, int mostNesting, const Shape* shape);
     static bool parsed(std::string_view page, int mostNesting, Shape& shape, std::size_t& cut);
     static bool parsedStylesWithin(std::string_view page, const Shape& shape);
-    static std::string styleSheet(std::string_view css, const Shape& shape, double& work);
+    static std::string styleSheet(std::string_view sheet, const Shape& shape, double& work);
 };
