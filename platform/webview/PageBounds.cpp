@@ -319,6 +319,8 @@ struct SelectorParts {
     std::string tag;
     std::string id;
     std::vector<std::string> classes;
+    // Attributes whose values it compares ("[href^=http]"): litehtml searches all of each value.
+    std::vector<std::string> values;
 };
 
 // Each selector of a selector list, outside brackets and strings.
@@ -348,12 +350,21 @@ std::vector<SelectorParts> selectorsOf(std::string_view prelude) {
         all.back().tag.clear();
         all.back().id.clear();
         all.back().classes.clear();
+        all.back().values.clear();
     };
     for (size_t at = 0; at < prelude.size(); ++at) {
         char c = prelude[at];
         if (size_t end = skippedEnd(prelude, at); end != std::string_view::npos) {
             at = end;
             continue;
+        }
+        if (c == '[' && depth == 0) {
+            size_t from = std::min(prelude.find_first_not_of(" \t\n\r\f", at + 1), prelude.size());
+            size_t end = std::min(prelude.find_first_of(" \t\n\r\f=~|^$*]", from), prelude.size());
+            size_t condition = std::min(prelude.find_first_not_of(" \t\n\r\f", end), prelude.size());
+            if (end > from && condition < prelude.size() && prelude[condition] != ']') {
+                all.back().values.push_back(lowered(prelude.substr(from, end - from)));
+            }
         }
         if (c == '(' || c == '[') {
             named();
@@ -437,7 +448,8 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 // What the page holds that its rules' matching costs: elements, how deep and how many siblings at most,
-// how many of each tag, id and class, and the class names of all its elements.
+// how many of each tag, id and class, the class names of all its elements and the bytes of the values of
+// each attribute.
 struct PageBounds::Shape {
     size_t elements = 0;
     size_t depth = 0;
@@ -446,33 +458,39 @@ struct PageBounds::Shape {
     std::unordered_map<std::string, size_t> tags;
     std::unordered_map<std::string, size_t> ids;
     std::unordered_map<std::string, size_t> classes;
+    std::unordered_map<std::string, size_t> valueBytes;
 
-    size_t elementsWith(const std::unordered_map<std::string, size_t>& counts,
-                        const std::string& name) const {
+    size_t countOf(const std::unordered_map<std::string, size_t>& counts, const std::string& name) const {
         auto found = counts.find(name);
         return found == counts.end() ? 0 : found->second;
     }
 
     // What a rule of this selector and `declarations` bytes of declarations costs the page, in the units
     // of kMostStyleWork: reading it, trying it on every element (each class it names against every class
-    // name of the element), applying it to every element its last
+    // name of the element, each value it compares searched through), applying it to every element its
+    // last
     // compound names (at most), and for each of those the ancestors and siblings its searching
     // combinators may try, every way of choosing them.
     double cost(const SelectorParts& selector, size_t declarations) const {
         double matched = static_cast<double>(elements);
         if (!selector.tag.empty()) {
-            matched = std::min(matched, static_cast<double>(elementsWith(tags, selector.tag)));
+            matched = std::min(matched, static_cast<double>(countOf(tags, selector.tag)));
         }
         if (!selector.id.empty()) {
-            matched = std::min(matched, static_cast<double>(elementsWith(ids, selector.id)));
+            matched = std::min(matched, static_cast<double>(countOf(ids, selector.id)));
         }
         for (const std::string& name : selector.classes) {
-            matched = std::min(matched, static_cast<double>(elementsWith(classes, name)));
+            matched = std::min(matched, static_cast<double>(countOf(classes, name)));
+        }
+        double values = 0;
+        for (const std::string& name : selector.values) {
+            values += static_cast<double>(countOf(valueBytes, name));
         }
         double paths = choices(static_cast<double>(depth), selector.descendants) *
                        choices(static_cast<double>(siblings), selector.siblings);
         return kRuleCost + kCheckCost * static_cast<double>(elements) +
                kClassNameCost * static_cast<double>(selector.classes.size() * classNames) +
+               kValueByteCost * values +
                matched * (kMatchCost + kPathCost * paths +
                           kDeclarationByteCost * static_cast<double>(declarations));
     }
@@ -644,6 +662,7 @@ bool PageBounds::parsed(std::string_view page, int mostNesting, Shape& shape, si
         for (unsigned i = 0; i < element.attributes.length; ++i) {
             auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
             std::string_view value(attribute->value);
+            shape.valueBytes[attribute->name] += value.size();
             if (sameName(attribute->name, "id")) {
                 ++shape.ids[std::string(value)];
             } else if (sameName(attribute->name, "class")) {

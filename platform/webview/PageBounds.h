@@ -47,8 +47,8 @@ class PageBounds {
     // What the rules of a page's style sheets may cost its layout, in millionths of a second of the
     // sanitized build (the optimised one takes a fifth of that), well within the time a picture waits
     // for the layout: every rule is tried on every element (a class it names on every class name of the
-    // element, one after another), is applied to each it matches (its declarations read again, byte by
-    // byte, for each), and each
+    // element, one after another, and an attribute's value it compares searched through, byte by byte),
+    // is applied to each it matches (its declarations read again, byte by byte, for each), and each
     // descendant or sibling combinator of its selector tries every ancestor or earlier sibling of the
     // element, recursively, a cost that grows with the page's depth to the power of their count. The
     // costs are as measured on litehtml; rules past the budget are left out.
@@ -56,6 +56,7 @@ class PageBounds {
     static constexpr double kRuleCost = 20;
     static constexpr double kCheckCost = 0.05;
     static constexpr double kClassNameCost = 0.02;
+    static constexpr double kValueByteCost = 1e-4;
     static constexpr double kMatchCost = 5;
     static constexpr double kPathCost = 0.015;
     static constexpr double kDeclarationByteCost = 0.01;

@@ -60,6 +60,11 @@ TEST(PageBounds, BoundsEachCostAndKeepsOrdinaryPagesWhole) {
     // Each of those rules costs 20 for itself, 0.05 for each of the page's five elements and 0.02 for each
     // of the 20,001 class names.
     const size_t keptClassRules = 5 * static_cast<size_t>(PageBounds::kMostStyleWork / (20 + 0.25 + 400.02));
+    const std::string valueRules = repeated("b[TITLE *= z]{}", 6000);
+    const std::string longValue(1 << 20, 'v');
+    // Each of these, which apply to no element, costs 0.0001 besides for each byte of the value.
+    const size_t keptValueRules =
+        15 * static_cast<size_t>(PageBounds::kMostStyleWork / (20 + 0.25 + 104.8576));
     const std::vector<Case> cases{
         {"an ordinary page", ordinary, ordinary},
         {"spans past the browsers' caps", "<table><tr><td colspan=1000000000 rowspan=\"99999999\">a</table>",
@@ -98,6 +103,14 @@ TEST(PageBounds, BoundsEachCostAndKeepsOrdinaryPagesWhole) {
         {"class rules over an element of twenty thousand class names, each tried on every one",
          "<style>" + classRules + "</style><p class=\"" + classNames + "\">a",
          "<style>" + classRules.substr(0, keptClassRules) + "</style><p class=\"" + classNames + "\">a"},
+        {"rules searching an attribute's value of a mebibyte",
+         "<style>" + valueRules + "</style><p title=\"" + longValue + "\">a",
+         "<style>" + valueRules.substr(0, keptValueRules) + "</style><p title=\"" + longValue + "\">a"},
+        {"those rules over a short value", "<style>" + valueRules + "</style><p title=\"v\">a",
+         "<style>" + valueRules + "</style><p title=\"v\">a"},
+        {"those rules over a long value of another attribute",
+         "<style>" + valueRules + "</style><p alt=\"" + longValue + "\">a",
+         "<style>" + valueRules + "</style><p alt=\"" + longValue + "\">a"},
         {"those rules over an element of a few", "<style>" + classRules + "</style><p class=\"c1 c2\">a",
          "<style>" + classRules + "</style><p class=\"c1 c2\">a"},
         {"that selector after a comment holding a bracket",
