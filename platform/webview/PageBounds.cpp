@@ -8,21 +8,13 @@
 
 #include <gumbo.h>
 
+#include "platform/webview/HTMLText.h"
+
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool oneOf(std::string_view name, std::initializer_list<const char*> names) {
-    return std::any_of(names.begin(), names.end(), [name](const char* each) { return sameName(name, each); });
-}
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    return std::any_of(names.begin(), names.end(),
+                       [name](const char* each) { return sameCaseless(name, each); });
 }
 
 bool isLetter(char c) {
@@ -85,7 +77,7 @@ size_t runsEnd(std::string_view text, size_t most, size_t& runs) {
         auto c = static_cast<unsigned char>(text[at]);
         size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
         length = std::min(length, text.size() - at);
-        bool space = isSpace(static_cast<char>(c));
+        bool space = isHTMLSpace(static_cast<char>(c));
         bool chinese = false;
         if (length == 3) {
             unsigned point = ((c & 0x0fu) << 12) | ((static_cast<unsigned char>(text[at + 1]) & 0x3fu) << 6) |
@@ -151,7 +143,7 @@ size_t readAttributes(std::string_view html, size_t at, std::vector<Attribute>& 
     attributes.clear();
     while (true) {
         selfClosing = false;
-        while (at < html.size() && (isSpace(html[at]) || html[at] == '/')) {
+        while (at < html.size() && (isHTMLSpace(html[at]) || html[at] == '/')) {
             selfClosing = html[at] == '/';
             ++at;
         }
@@ -162,17 +154,17 @@ size_t readAttributes(std::string_view html, size_t at, std::vector<Attribute>& 
             return at;
         }
         size_t nameAt = at++;
-        while (at < html.size() && !isSpace(html[at]) && html[at] != '/' && html[at] != '>' &&
+        while (at < html.size() && !isHTMLSpace(html[at]) && html[at] != '/' && html[at] != '>' &&
                html[at] != '=') {
             ++at;
         }
         Attribute attribute{html.substr(nameAt, at - nameAt)};
-        while (at < html.size() && isSpace(html[at])) {
+        while (at < html.size() && isHTMLSpace(html[at])) {
             ++at;
         }
         if (at < html.size() && html[at] == '=') {
             ++at;
-            while (at < html.size() && isSpace(html[at])) {
+            while (at < html.size() && isHTMLSpace(html[at])) {
                 ++at;
             }
             if (at < html.size() && (html[at] == '"' || html[at] == '\'')) {
@@ -185,7 +177,7 @@ size_t readAttributes(std::string_view html, size_t at, std::vector<Attribute>& 
                 at = end + 1;
             } else {
                 attribute.valueAt = at;
-                while (at < html.size() && !isSpace(html[at]) && html[at] != '>') {
+                while (at < html.size() && !isHTMLSpace(html[at]) && html[at] != '>') {
                     ++at;
                 }
                 attribute.valueLength = at - attribute.valueAt;
@@ -198,7 +190,7 @@ size_t readAttributes(std::string_view html, size_t at, std::vector<Attribute>& 
 // A span's value as the parser reads it (leading digits), up to just past `most`.
 long spanOf(std::string_view value, long most) {
     size_t at = 0;
-    while (at < value.size() && isSpace(value[at])) {
+    while (at < value.size() && isHTMLSpace(value[at])) {
         ++at;
     }
     at += at < value.size() && value[at] == '+' ? 1 : 0;
@@ -257,13 +249,13 @@ class TableCells {
 void appendText(std::string& out, std::string_view text) {
     size_t word = 0;
     for (char c : text) {
-        if (isSpace(c)) {
+        if (isHTMLSpace(c)) {
             word = 0;
         } else if (word >= PageBounds::kMostWordBytes && (static_cast<unsigned char>(c) & 0xc0) != 0x80) {
             out.push_back(' ');
             word = 0;
         }
-        word += isSpace(c) ? 0 : 1;
+        word += isHTMLSpace(c) ? 0 : 1;
         out.push_back(c);
     }
 }
@@ -271,7 +263,7 @@ void appendText(std::string& out, std::string_view text) {
 std::string lowered(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = lowerASCII(c);
     }
     return out;
 }
@@ -379,7 +371,7 @@ std::vector<SelectorParts> selectorsOf(std::string_view prelude) {
             named();
             all.emplace_back();
             compound = space = afterCombinator = false;
-        } else if (isSpace(c)) {
+        } else if (isHTMLSpace(c)) {
             named();
             space = compound && !afterCombinator;
         } else if (c == '>' || c == '+' || c == '~') {
@@ -439,7 +431,7 @@ size_t blockEnd(std::string_view css, size_t open) {
 
 std::string_view trimmed(std::string_view text) {
     size_t first = 0;
-    while (first < text.size() && isSpace(text[first])) {
+    while (first < text.size() && isHTMLSpace(text[first])) {
         ++first;
     }
     return text.substr(first);
@@ -663,12 +655,12 @@ bool PageBounds::parsed(std::string_view page, int mostNesting, Shape& shape, si
             auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
             std::string_view value(attribute->value);
             shape.valueBytes[attribute->name] += value.size();
-            if (sameName(attribute->name, "id")) {
+            if (sameCaseless(attribute->name, "id")) {
                 ++shape.ids[std::string(value)];
-            } else if (sameName(attribute->name, "class")) {
+            } else if (sameCaseless(attribute->name, "class")) {
                 for (size_t from = 0; from < value.size();) {
                     size_t end = from;
-                    while (end < value.size() && !isSpace(value[end])) {
+                    while (end < value.size() && !isHTMLSpace(value[end])) {
                         ++end;
                     }
                     if (end > from) {
@@ -788,8 +780,8 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
     auto pop = [&] {
         std::string_view name = open.back();
         foreign -= opensForeignContent(name) ? 1 : 0;
-        selects -= foreign == 0 && sameName(name, "select") ? 1 : 0;
-        if (sameName(name, "table")) {
+        selects -= foreign == 0 && sameCaseless(name, "select") ? 1 : 0;
+        if (sameCaseless(name, "table")) {
             cells.close();
         }
         if (foreign == 0 && endsFormatting(name)) {
@@ -802,7 +794,7 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         } else if (foreign == 0 && isFormatting(name)) {
             for (auto entry = formatting.rbegin(); entry != formatting.rend() && !entry->name.empty();
                  ++entry) {
-                if (entry->open && sameName(entry->name, name)) {
+                if (entry->open && sameCaseless(entry->name, name)) {
                     entry->open = false;
                     break;
                 }
@@ -885,7 +877,7 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
             continue;
         }
         size_t nameEnd = at;
-        while (nameEnd < html.size() && !isSpace(html[nameEnd]) && html[nameEnd] != '/' &&
+        while (nameEnd < html.size() && !isHTMLSpace(html[nameEnd]) && html[nameEnd] != '/' &&
                html[nameEnd] != '>') {
             ++nameEnd;
         }
@@ -917,9 +909,9 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
             copied = at;
             // An end tag of a line break, or of a paragraph that is not open, makes one.
             bool makesOne =
-                sameName(name, "br") ||
-                (sameName(name, "p") && std::none_of(open.begin(), open.end(), [](std::string_view each) {
-                     return sameName(each, "p");
+                sameCaseless(name, "br") ||
+                (sameCaseless(name, "p") && std::none_of(open.begin(), open.end(), [](std::string_view each) {
+                     return sameCaseless(each, "p");
                  }));
             if (foreign == 0 && makesOne && !element()) {
                 return out;
@@ -928,13 +920,13 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
             // only taken off the list.
             size_t entry = formatting.size();
             while (foreign == 0 && isFormatting(name) && entry > 0 && !formatting[entry - 1].name.empty() &&
-                   !sameName(formatting[entry - 1].name, name)) {
+                   !sameCaseless(formatting[entry - 1].name, name)) {
                 --entry;
             }
-            bool listed =
-                entry > 0 && foreign == 0 && isFormatting(name) && sameName(formatting[entry - 1].name, name);
+            bool listed = entry > 0 && foreign == 0 && isFormatting(name) &&
+                          sameCaseless(formatting[entry - 1].name, name);
             auto match = std::find_if(open.rbegin(), open.rend(),
-                                      [name](std::string_view each) { return sameName(each, name); });
+                                      [name](std::string_view each) { return sameCaseless(each, name); });
             if (match != open.rend() && (!listed || formatting[entry - 1].open)) {
                 for (size_t keep = static_cast<size_t>(open.rend() - match) - 1; open.size() > keep;) {
                     pop();
@@ -966,7 +958,7 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         };
         if (foreign == 0 && oneOf(name, {"li", "dd", "dt"})) {
             for (size_t i = open.size(); i-- > 0;) {
-                if (sameName(name, "li") ? sameName(open[i], "li") : oneOf(open[i], {"dd", "dt"})) {
+                if (sameCaseless(name, "li") ? sameCaseless(open[i], "li") : oneOf(open[i], {"dd", "dt"})) {
                     closeFrom(i);
                     break;
                 }
@@ -977,7 +969,7 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         }
         if (foreign == 0 && endsParagraph(name)) {
             for (size_t i = open.size(); i-- > 0 && !boundsParagraphs(open[i]);) {
-                if (sameName(open[i], "p")) {
+                if (sameCaseless(open[i], "p")) {
                     closeFrom(i);
                     break;
                 }
@@ -985,7 +977,7 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         }
         if (!isVoidTag && foreign == 0 && endsAtSibling(name)) {
             while (!open.empty() && endsAtSibling(open.back())) {
-                bool same = sameName(open.back(), name);
+                bool same = sameCaseless(open.back(), name);
                 pop();
                 if (same) {
                     break;
@@ -998,13 +990,13 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         // The parser keeps the first attribute of a name.
         long span = 0;
         for (const Attribute& attribute : attributes) {
-            if (span == 0 && sameName(attribute.name, "colspan")) {
+            if (span == 0 && sameCaseless(attribute.name, "colspan")) {
                 span = spanOf(html.substr(attribute.valueAt, attribute.valueLength), kMostColumnSpan);
             }
         }
-        if (sameName(name, "tr")) {
+        if (sameCaseless(name, "tr")) {
             cells.row();
-        } else if (sameName(name, "td") || sameName(name, "th")) {
+        } else if (sameCaseless(name, "td") || sameCaseless(name, "th")) {
             cells.cell(std::min(span, kMostColumnSpan));
         }
         if (cells.total() > kMostTableCells) {
@@ -1012,8 +1004,8 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         }
         // The tag, with its spans capped.
         for (const Attribute& attribute : attributes) {
-            bool columns = sameName(attribute.name, "colspan");
-            if (!columns && !sameName(attribute.name, "rowspan")) {
+            bool columns = sameCaseless(attribute.name, "colspan");
+            if (!columns && !sameCaseless(attribute.name, "rowspan")) {
                 continue;
             }
             long most = columns ? kMostColumnSpan : kMostRowSpan;
@@ -1035,8 +1027,8 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         }
         open.push_back(name);
         foreign += opensForeignContent(name) ? 1 : 0;
-        selects += foreign == 0 && sameName(name, "select") ? 1 : 0;
-        if (sameName(name, "table")) {
+        selects += foreign == 0 && sameCaseless(name, "select") ? 1 : 0;
+        if (sameCaseless(name, "table")) {
             cells.open();
         }
         // Their contents are text, whatever it looks like, up to an end tag of their name.
@@ -1046,8 +1038,8 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
             size_t end = at;
             auto ends = [&](size_t from) {
                 size_t after = from + close.size();
-                return sameName(html.substr(from, close.size()), close) &&
-                       (after >= html.size() || isSpace(html[after]) || html[after] == '/' ||
+                return sameCaseless(html.substr(from, close.size()), close) &&
+                       (after >= html.size() || isHTMLSpace(html[after]) || html[after] == '/' ||
                         html[after] == '>');
             };
             while (end < html.size() && !ends(end)) {
@@ -1055,14 +1047,14 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
                 end = end == std::string_view::npos ? html.size() : end;
             }
             sheet = html.substr(at, end - at);
-        } else if (sameName(name, "style")) {
+        } else if (sameCaseless(name, "style")) {
             // A style sheet inside a drawing or formula is one too; its text ends at the next tag.
             sheet = html.substr(at, std::min(html.find('<', at), html.size()) - at);
         } else {
             continue;
         }
         std::string kept(sheet);
-        if (sameName(name, "style") && shape) {
+        if (sameCaseless(name, "style") && shape) {
             kept = styleSheet(sheet, *shape, work);
         }
         size_t end = 0;
