@@ -460,8 +460,7 @@ struct PageBounds::Shape {
     // What a rule of this selector and `declarations` bytes of declarations costs the page, in the units
     // of kMostStyleWork: reading it, trying it on every element (each class it names against every class
     // name of the element, each value it compares searched through), applying it to every element its
-    // last
-    // compound names (at most), and for each of those the ancestors and siblings its searching
+    // last compound names (at most), and for each of those the ancestors and siblings its searching
     // combinators may try, every way of choosing them.
     double cost(const SelectorParts& selector, size_t declarations) const {
         double matched = static_cast<double>(elements);

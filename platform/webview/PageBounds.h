@@ -56,7 +56,7 @@ class PageBounds {
     static constexpr double kRuleCost = 20;
     static constexpr double kCheckCost = 0.05;
     static constexpr double kClassNameCost = 0.02;
-    static constexpr double kValueByteCost = 1e-4;
+    static constexpr double kValueByteCost = 7e-4;
     static constexpr double kMatchCost = 5;
     static constexpr double kPathCost = 0.015;
     static constexpr double kDeclarationByteCost = 0.01;

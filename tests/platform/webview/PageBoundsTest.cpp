@@ -62,9 +62,9 @@ TEST(PageBounds, BoundsEachCostAndKeepsOrdinaryPagesWhole) {
     const size_t keptClassRules = 5 * static_cast<size_t>(PageBounds::kMostStyleWork / (20 + 0.25 + 400.02));
     const std::string valueRules = repeated("b[TITLE *= z]{}", 6000);
     const std::string longValue(1 << 20, 'v');
-    // Each of these, which apply to no element, costs 0.0001 besides for each byte of the value.
+    // Each of these, which apply to no element, costs 0.0007 besides for each byte of the value.
     const size_t keptValueRules =
-        15 * static_cast<size_t>(PageBounds::kMostStyleWork / (20 + 0.25 + 104.8576));
+        15 * static_cast<size_t>(PageBounds::kMostStyleWork / (20 + 0.25 + 734.0032));
     const std::vector<Case> cases{
         {"an ordinary page", ordinary, ordinary},
         {"spans past the browsers' caps", "<table><tr><td colspan=1000000000 rowspan=\"99999999\">a</table>",

@@ -300,7 +300,7 @@ TEST_F(PageWebViewDrawingTest, APageOfFiftyThousandElementsShowsWholeAndOneMoreI
     }
 }
 
-TEST_F(PageWebViewDrawingTest, PagesOfManyAttributesShowUpToTheirBound) {
+TEST_F(PageWebViewDrawingTest, PagesHeavyInAttributesOrStyleSheetsShowWithinTheirBounds) {
     auto attributes = [](int count) {
         std::string all;
         for (int i = 0; i < count; ++i) {
