@@ -3,16 +3,9 @@
 #include <cstddef>
 
 #include "platform/foundation/HTMLEntities.h"
+#include "platform/webview/HTMLText.h"
 
 namespace {
-
-bool isHTMLSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-char lowerASCII(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Whether `word` (lower case) stands at `at`, letters compared without regard to case.
 bool caselessAt(std::string_view text, std::size_t at, std::string_view word) {

@@ -8,21 +8,13 @@
 
 #include <gumbo.h>
 
+#include "platform/webview/HTMLText.h"
+
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool oneOf(std::string_view name, std::initializer_list<const char*> names) {
-    return std::any_of(names.begin(), names.end(), [name](const char* each) { return sameName(name, each); });
-}
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    return std::any_of(names.begin(), names.end(),
+                       [name](const char* each) { return sameCaseless(name, each); });
 }
 
 bool isLetter(char c) {
@@ -85,7 +77,7 @@ size_t runsEnd(std::string_view text, size_t most, size_t& runs) {
         auto c = static_cast<unsigned char>(text[at]);
         size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
         length = std::min(length, text.size() - at);
-        bool space = isSpace(static_cast<char>(c));
+        bool space = isHTMLSpace(static_cast<char>(c));
         bool chinese = false;
         if (length == 3) {
             unsigned point = ((c & 0x0fu) << 12) | ((static_cast<unsigned char>(text[at + 1]) & 0x3fu) << 6) |
@@ -115,6 +107,22 @@ bool endsAtSibling(std::string_view name) {
     return oneOf(name, {"p", "li", "dt", "dd", "option", "tr", "td", "th"});
 }
 
+// Start tags that end an open paragraph, and every element opened inside it.
+bool endsParagraph(std::string_view name) {
+    return oneOf(name,
+                 {"address", "article", "aside",     "blockquote", "center", "details", "dialog",  "dir",
+                  "div",     "dl",      "fieldset",  "figcaption", "figure", "footer",  "header",  "hgroup",
+                  "main",    "menu",    "nav",       "ol",         "p",      "search",  "section", "summary",
+                  "ul",      "h1",      "h2",        "h3",         "h4",     "h5",      "h6",      "pre",
+                  "listing", "form",    "plaintext", "hr",         "xmp",    "li",      "dd",      "dt"});
+}
+
+// Elements below which the parser looks for no paragraph to end.
+bool boundsParagraphs(std::string_view name) {
+    return oneOf(
+        name, {"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template", "button"});
+}
+
 // Inside these the parser nests every tag as written: none is void, ends at a sibling or holds raw text.
 bool opensForeignContent(std::string_view name) {
     return oneOf(name, {"svg", "math"});
@@ -135,7 +143,7 @@ size_t readAttributes(std::string_view html, size_t at, std::vector<Attribute>& 
     attributes.clear();
     while (true) {
         selfClosing = false;
-        while (at < html.size() && (isSpace(html[at]) || html[at] == '/')) {
+        while (at < html.size() && (isHTMLSpace(html[at]) || html[at] == '/')) {
             selfClosing = html[at] == '/';
             ++at;
         }
@@ -146,17 +154,17 @@ size_t readAttributes(std::string_view html, size_t at, std::vector<Attribute>& 
             return at;
         }
         size_t nameAt = at++;
-        while (at < html.size() && !isSpace(html[at]) && html[at] != '/' && html[at] != '>' &&
+        while (at < html.size() && !isHTMLSpace(html[at]) && html[at] != '/' && html[at] != '>' &&
                html[at] != '=') {
             ++at;
         }
         Attribute attribute{html.substr(nameAt, at - nameAt)};
-        while (at < html.size() && isSpace(html[at])) {
+        while (at < html.size() && isHTMLSpace(html[at])) {
             ++at;
         }
         if (at < html.size() && html[at] == '=') {
             ++at;
-            while (at < html.size() && isSpace(html[at])) {
+            while (at < html.size() && isHTMLSpace(html[at])) {
                 ++at;
             }
             if (at < html.size() && (html[at] == '"' || html[at] == '\'')) {
@@ -169,7 +177,7 @@ size_t readAttributes(std::string_view html, size_t at, std::vector<Attribute>& 
                 at = end + 1;
             } else {
                 attribute.valueAt = at;
-                while (at < html.size() && !isSpace(html[at]) && html[at] != '>') {
+                while (at < html.size() && !isHTMLSpace(html[at]) && html[at] != '>') {
                     ++at;
                 }
                 attribute.valueLength = at - attribute.valueAt;
@@ -182,7 +190,7 @@ size_t readAttributes(std::string_view html, size_t at, std::vector<Attribute>& 
 // A span's value as the parser reads it (leading digits), up to just past `most`.
 long spanOf(std::string_view value, long most) {
     size_t at = 0;
-    while (at < value.size() && isSpace(value[at])) {
+    while (at < value.size() && isHTMLSpace(value[at])) {
         ++at;
     }
     at += at < value.size() && value[at] == '+' ? 1 : 0;
@@ -241,13 +249,13 @@ class TableCells {
 void appendText(std::string& out, std::string_view text) {
     size_t word = 0;
     for (char c : text) {
-        if (isSpace(c)) {
+        if (isHTMLSpace(c)) {
             word = 0;
         } else if (word >= PageBounds::kMostWordBytes && (static_cast<unsigned char>(c) & 0xc0) != 0x80) {
             out.push_back(' ');
             word = 0;
         }
-        word += isSpace(c) ? 0 : 1;
+        word += isHTMLSpace(c) ? 0 : 1;
         out.push_back(c);
     }
 }
@@ -255,9 +263,44 @@ void appendText(std::string& out, std::string_view text) {
 std::string lowered(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = lowerASCII(c);
     }
     return out;
+}
+
+// A style sheet as litehtml reads it: without its comments, each from "/*" to the next "*/" or the
+// sheet's end, strings or not, and those that taking one out makes of a '/' before it and a '*' after.
+// litehtml takes them out one at a time, moving the rest of the sheet each time, a cost that grows with
+// the square of their number: taken out here, they cost it nothing.
+std::string withoutComments(std::string_view css) {
+    std::string out;
+    out.reserve(css.size());
+    for (size_t at = 0; at < css.size();) {
+        size_t start = css.find("/*", at);
+        out.append(css.substr(at, std::min(start, css.size()) - at));
+        if (start == std::string_view::npos) {
+            break;
+        }
+        at = std::min(css.find("*/", start + 2), css.size() - 2) + 2;
+        while (!out.empty() && out.back() == '/' && at < css.size() && css[at] == '*') {
+            out.pop_back();
+            at = std::min(css.find("*/", at + 1), css.size() - 2) + 2;
+        }
+    }
+    return out;
+}
+
+// Where the escape or string of a style sheet that starts at `at` ends (its last byte, or the sheet's
+// end), npos when none starts there: what lies inside them is neither bracket, block nor selector.
+size_t skippedEnd(std::string_view css, size_t at) {
+    char c = css[at];
+    if (c == '\\') {
+        return at + 1;
+    }
+    if (c == '"' || c == '\'') {
+        return std::min(css.find(c, at + 1), css.size());
+    }
+    return std::string_view::npos;
 }
 
 // The numbers of the selector of a rule that its matching costs: the combinators that search (each of
@@ -268,6 +311,8 @@ struct SelectorParts {
     std::string tag;
     std::string id;
     std::vector<std::string> classes;
+    // Attributes whose values it compares ("[href^=http]"): litehtml searches all of each value.
+    std::vector<std::string> values;
 };
 
 // Each selector of a selector list, outside brackets and strings.
@@ -297,17 +342,21 @@ std::vector<SelectorParts> selectorsOf(std::string_view prelude) {
         all.back().tag.clear();
         all.back().id.clear();
         all.back().classes.clear();
+        all.back().values.clear();
     };
     for (size_t at = 0; at < prelude.size(); ++at) {
         char c = prelude[at];
-        if (c == '\\') {
-            ++at;
+        if (size_t end = skippedEnd(prelude, at); end != std::string_view::npos) {
+            at = end;
             continue;
         }
-        if (c == '"' || c == '\'') {
-            size_t end = prelude.find(c, at + 1);
-            at = end == std::string_view::npos ? prelude.size() : end;
-            continue;
+        if (c == '[' && depth == 0) {
+            size_t from = std::min(prelude.find_first_not_of(" \t\n\r\f", at + 1), prelude.size());
+            size_t end = std::min(prelude.find_first_of(" \t\n\r\f=~|^$*]", from), prelude.size());
+            size_t condition = std::min(prelude.find_first_not_of(" \t\n\r\f", end), prelude.size());
+            if (end > from && condition < prelude.size() && prelude[condition] != ']') {
+                all.back().values.push_back(lowered(prelude.substr(from, end - from)));
+            }
         }
         if (c == '(' || c == '[') {
             named();
@@ -322,7 +371,7 @@ std::vector<SelectorParts> selectorsOf(std::string_view prelude) {
             named();
             all.emplace_back();
             compound = space = afterCombinator = false;
-        } else if (isSpace(c)) {
+        } else if (isHTMLSpace(c)) {
             named();
             space = compound && !afterCombinator;
         } else if (c == '>' || c == '+' || c == '~') {
@@ -369,14 +418,8 @@ size_t blockEnd(std::string_view css, size_t open) {
     int depth = 0;
     for (size_t at = open; at < css.size(); ++at) {
         char c = css[at];
-        if (c == '\\') {
-            ++at;
-        } else if (c == '"' || c == '\'') {
-            size_t end = css.find(c, at + 1);
-            at = end == std::string_view::npos ? css.size() : end;
-        } else if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
-            size_t end = css.find("*/", at + 2);
-            at = end == std::string_view::npos ? css.size() : end + 1;
+        if (size_t end = skippedEnd(css, at); end != std::string_view::npos) {
+            at = end;
         } else if (c == '{') {
             ++depth;
         } else if (c == '}' && --depth == 0) {
@@ -388,7 +431,7 @@ size_t blockEnd(std::string_view css, size_t open) {
 
 std::string_view trimmed(std::string_view text) {
     size_t first = 0;
-    while (first < text.size() && isSpace(text[first])) {
+    while (first < text.size() && isHTMLSpace(text[first])) {
         ++first;
     }
     return text.substr(first);
@@ -397,45 +440,56 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 // What the page holds that its rules' matching costs: elements, how deep and how many siblings at most,
-// and how many of each tag, id and class.
+// how many of each tag, id and class, the class names of all its elements and the bytes of the values of
+// each attribute.
 struct PageBounds::Shape {
     size_t elements = 0;
     size_t depth = 0;
     size_t siblings = 0;
+    size_t classNames = 0;
     std::unordered_map<std::string, size_t> tags;
     std::unordered_map<std::string, size_t> ids;
     std::unordered_map<std::string, size_t> classes;
+    std::unordered_map<std::string, size_t> valueBytes;
 
-    size_t elementsWith(const std::unordered_map<std::string, size_t>& counts,
-                        const std::string& name) const {
+    size_t countOf(const std::unordered_map<std::string, size_t>& counts, const std::string& name) const {
         auto found = counts.find(name);
         return found == counts.end() ? 0 : found->second;
     }
 
     // What a rule of this selector and `declarations` bytes of declarations costs the page, in the units
-    // of kMostStyleWork: reading it, trying it on every element, applying it to every element its last
-    // compound names (at most), and for each of those the ancestors and siblings its searching
+    // of kMostStyleWork: reading it, trying it on every element (each class it names against every class
+    // name of the element, each value it compares searched through), applying it to every element its
+    // last compound names (at most), and for each of those the ancestors and siblings its searching
     // combinators may try, every way of choosing them.
     double cost(const SelectorParts& selector, size_t declarations) const {
         double matched = static_cast<double>(elements);
         if (!selector.tag.empty()) {
-            matched = std::min(matched, static_cast<double>(elementsWith(tags, selector.tag)));
+            matched = std::min(matched, static_cast<double>(countOf(tags, selector.tag)));
         }
         if (!selector.id.empty()) {
-            matched = std::min(matched, static_cast<double>(elementsWith(ids, selector.id)));
+            matched = std::min(matched, static_cast<double>(countOf(ids, selector.id)));
         }
         for (const std::string& name : selector.classes) {
-            matched = std::min(matched, static_cast<double>(elementsWith(classes, name)));
+            matched = std::min(matched, static_cast<double>(countOf(classes, name)));
+        }
+        double values = 0;
+        for (const std::string& name : selector.values) {
+            values += static_cast<double>(countOf(valueBytes, name));
         }
         double paths = choices(static_cast<double>(depth), selector.descendants) *
                        choices(static_cast<double>(siblings), selector.siblings);
         return kRuleCost + kCheckCost * static_cast<double>(elements) +
+               kClassNameCost * static_cast<double>(selector.classes.size() * classNames) +
+               kValueByteCost * values +
                matched * (kMatchCost + kPathCost * paths +
                           kDeclarationByteCost * static_cast<double>(declarations));
     }
 };
 
-std::string PageBounds::styleSheet(std::string_view css, const Shape& shape, double& work) {
+std::string PageBounds::styleSheet(std::string_view sheet, const Shape& shape, double& work) {
+    const std::string text = withoutComments(sheet);
+    std::string_view css = text;
     std::string out;
     size_t copied = 0;
     // Whether each open block holds rules (the sheet itself, a group rule) or declarations.
@@ -448,18 +502,8 @@ std::string PageBounds::styleSheet(std::string_view css, const Shape& shape, dou
     };
     for (size_t at = 0; at < css.size(); ++at) {
         char c = css[at];
-        if (c == '\\') {
-            ++at;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            size_t end = css.find(c, at + 1);
-            at = end == std::string_view::npos ? css.size() : end;
-            continue;
-        }
-        if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
-            size_t end = css.find("*/", at + 2);
-            at = end == std::string_view::npos ? css.size() : end + 1;
+        if (size_t end = skippedEnd(css, at); end != std::string_view::npos) {
+            at = end;
             continue;
         }
         if (c == '(' || c == '[' || c == '{') {
@@ -575,6 +619,7 @@ bool PageBounds::parsed(std::string_view page, int mostNesting, Shape& shape, si
     struct Cost {
         size_t offset;
         size_t elements;
+        size_t attributes;
         size_t runs;
         size_t depth;
         const GumboNode* node;
@@ -583,14 +628,15 @@ bool PageBounds::parsed(std::string_view page, int mostNesting, Shape& shape, si
     cut = std::string_view::npos;
     eachNode(parse.root(), [&](const GumboNode* node, size_t depth, size_t offset) {
         if (isText(node)) {
-            costs.push_back({offset, 0, textRuns(node->v.text.text), depth, node});
+            costs.push_back({offset, 0, 0, textRuns(node->v.text.text), depth, node});
             return;
         }
-        costs.push_back({offset, 1, 0, depth, node});
         if (!isElement(node)) {
+            costs.push_back({offset, 1, 0, 0, depth, node});
             return;
         }
         const GumboElement& element = node->v.element;
+        costs.push_back({offset, 1, element.attributes.length, 0, depth, node});
         if (depth > static_cast<size_t>(mostNesting)) {
             cut = std::min(cut, offset);
         }
@@ -607,16 +653,18 @@ bool PageBounds::parsed(std::string_view page, int mostNesting, Shape& shape, si
         for (unsigned i = 0; i < element.attributes.length; ++i) {
             auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
             std::string_view value(attribute->value);
-            if (sameName(attribute->name, "id")) {
+            shape.valueBytes[attribute->name] += value.size();
+            if (sameCaseless(attribute->name, "id")) {
                 ++shape.ids[std::string(value)];
-            } else if (sameName(attribute->name, "class")) {
+            } else if (sameCaseless(attribute->name, "class")) {
                 for (size_t from = 0; from < value.size();) {
                     size_t end = from;
-                    while (end < value.size() && !isSpace(value[end])) {
+                    while (end < value.size() && !isHTMLSpace(value[end])) {
                         ++end;
                     }
                     if (end > from) {
                         ++shape.classes[std::string(value.substr(from, end - from))];
+                        ++shape.classNames;
                     }
                     from = end + 1;
                 }
@@ -626,6 +674,7 @@ bool PageBounds::parsed(std::string_view page, int mostNesting, Shape& shape, si
     std::stable_sort(costs.begin(), costs.end(),
                      [](const Cost& a, const Cost& b) { return a.offset < b.offset; });
     size_t elements = 0;
+    size_t attributes = 0;
     size_t runs = 0;
     size_t nested = 0;
     for (const Cost& cost : costs) {
@@ -633,8 +682,9 @@ bool PageBounds::parsed(std::string_view page, int mostNesting, Shape& shape, si
             break;
         }
         elements += cost.elements;
+        attributes += cost.attributes;
         nested += kElementNesting * cost.elements * cost.depth;
-        if (elements > kMostElements || nested > kMostNestedWork) {
+        if (elements > kMostElements || attributes > kMostPageAttributes || nested > kMostNestedWork) {
             cut = cost.offset;
             break;
         }
@@ -668,7 +718,7 @@ bool PageBounds::parsedStylesWithin(std::string_view page, const Shape& shape) {
                 css += inside->v.text.text;
             }
         });
-        within = styleSheet(css, shape, work).size() == css.size();
+        within = styleSheet(css, shape, work).size() == withoutComments(css).size();
     });
     return within;
 }
@@ -718,28 +768,33 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
     TableCells cells;
     int foreign = 0;
     int selects = 0;
-    // The parser's list of formatting elements: their names, whether each is open, "" where an element
-    // that keeps its own begins.
-    std::vector<std::pair<std::string_view, bool>> formatting;
+    // The parser's list of formatting elements: their names, whether each is open, how many attributes
+    // a copy of each is made with, "" where an element that keeps its own begins.
+    struct Formatting {
+        std::string_view name;
+        bool open;
+        size_t attributes;
+    };
+    std::vector<Formatting> formatting;
     auto pop = [&] {
         std::string_view name = open.back();
         foreign -= opensForeignContent(name) ? 1 : 0;
-        selects -= foreign == 0 && sameName(name, "select") ? 1 : 0;
-        if (sameName(name, "table")) {
+        selects -= foreign == 0 && sameCaseless(name, "select") ? 1 : 0;
+        if (sameCaseless(name, "table")) {
             cells.close();
         }
         if (foreign == 0 && endsFormatting(name)) {
-            while (!formatting.empty() && !formatting.back().first.empty()) {
+            while (!formatting.empty() && !formatting.back().name.empty()) {
                 formatting.pop_back();
             }
             if (!formatting.empty()) {
                 formatting.pop_back();
             }
         } else if (foreign == 0 && isFormatting(name)) {
-            for (auto entry = formatting.rbegin(); entry != formatting.rend() && !entry->first.empty();
+            for (auto entry = formatting.rbegin(); entry != formatting.rend() && !entry->name.empty();
                  ++entry) {
-                if (entry->second && sameName(entry->first, name)) {
-                    entry->second = false;
+                if (entry->open && sameCaseless(entry->name, name)) {
+                    entry->open = false;
                     break;
                 }
             }
@@ -767,15 +822,29 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         nested += kElementNesting * depth();
         return ++elements <= kMostElements && nested <= kMostNestedWork;
     };
-    // Formatting elements closed by another's end are opened again before the next text or element.
+    // The tokenizer reads the attributes of every tag, end tags and a tag the page never ends included,
+    // before the parser drops those.
+    size_t pageAttributes = 0;
+    size_t attributePairs = 0;
+    auto attributesWithin = [&] {
+        size_t count = attributes.size();
+        pageAttributes += count;
+        attributePairs += count * (std::max<size_t>(count, 1) - 1) / 2;
+        return count <= kMostAttributes && pageAttributes <= kMostPageAttributes &&
+               attributePairs <= kMostAttributePairs;
+    };
+    // Formatting elements closed by another's end are opened again, copies with their attributes,
+    // before the next text or element.
     auto reopen = [&] {
-        for (auto& [name, isOpen] : formatting) {
-            if (!name.empty() && !isOpen) {
-                if (!element() || static_cast<int>(open.size()) >= mostNesting) {
+        for (Formatting& entry : formatting) {
+            if (!entry.name.empty() && !entry.open) {
+                pageAttributes += entry.attributes;
+                if (!element() || pageAttributes > kMostPageAttributes ||
+                    static_cast<int>(open.size()) >= mostNesting) {
                     return false;
                 }
-                open.push_back(name);
-                isOpen = true;
+                open.push_back(entry.name);
+                entry.open = true;
             }
         }
         return true;
@@ -807,15 +876,19 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
             continue;
         }
         size_t nameEnd = at;
-        while (nameEnd < html.size() && !isSpace(html[nameEnd]) && html[nameEnd] != '/' &&
+        while (nameEnd < html.size() && !isHTMLSpace(html[nameEnd]) && html[nameEnd] != '/' &&
                html[nameEnd] != '>') {
             ++nameEnd;
         }
         std::string_view name = html.substr(at, nameEnd - at);
         bool selfClosing = false;
         size_t tagEnd = readAttributes(html, nameEnd, attributes, selfClosing);
-        // No tag ends after this one: the parser takes the rest as that tag.
+        // No tag ends after this one: the parser takes the rest as that tag, and drops it.
         if (tagEnd == std::string_view::npos) {
+            if (!attributesWithin()) {
+                text(html.substr(copied, start - copied));
+                return out;
+            }
             verbatim = start;
             break;
         }
@@ -827,14 +900,17 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         }
         copied = start;
         at = tagEnd + 1;
+        if (!attributesWithin()) {
+            return out;
+        }
         if (closing) {
             out.append(html.substr(copied, at - copied));
             copied = at;
             // An end tag of a line break, or of a paragraph that is not open, makes one.
             bool makesOne =
-                sameName(name, "br") ||
-                (sameName(name, "p") && std::none_of(open.begin(), open.end(), [](std::string_view each) {
-                     return sameName(each, "p");
+                sameCaseless(name, "br") ||
+                (sameCaseless(name, "p") && std::none_of(open.begin(), open.end(), [](std::string_view each) {
+                     return sameCaseless(each, "p");
                  }));
             if (foreign == 0 && makesOne && !element()) {
                 return out;
@@ -842,15 +918,15 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
             // A formatting element's end takes it off the list; one closed earlier by another's end is
             // only taken off the list.
             size_t entry = formatting.size();
-            while (foreign == 0 && isFormatting(name) && entry > 0 && !formatting[entry - 1].first.empty() &&
-                   !sameName(formatting[entry - 1].first, name)) {
+            while (foreign == 0 && isFormatting(name) && entry > 0 && !formatting[entry - 1].name.empty() &&
+                   !sameCaseless(formatting[entry - 1].name, name)) {
                 --entry;
             }
             bool listed = entry > 0 && foreign == 0 && isFormatting(name) &&
-                          sameName(formatting[entry - 1].first, name);
+                          sameCaseless(formatting[entry - 1].name, name);
             auto match = std::find_if(open.rbegin(), open.rend(),
-                                      [name](std::string_view each) { return sameName(each, name); });
-            if (match != open.rend() && (!listed || formatting[entry - 1].second)) {
+                                      [name](std::string_view each) { return sameCaseless(each, name); });
+            if (match != open.rend() && (!listed || formatting[entry - 1].open)) {
                 for (size_t keep = static_cast<size_t>(open.rend() - match) - 1; open.size() > keep;) {
                     pop();
                 }
@@ -867,15 +943,40 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
             copied = at;
             continue;
         }
-        if ((foreign == 0 && !keepsFormattingClosed(name) && !reopen()) ||
-            static_cast<int>(attributes.size()) > kMostAttributes || !element()) {
+        if ((foreign == 0 && !keepsFormattingClosed(name) && !reopen()) || !element()) {
             return out;
         }
         // The parser honours "/>" inside drawings and formulas only.
         bool isVoidTag = foreign == 0 ? isVoid(name) : selfClosing;
+        // An item ends the open item of its list, and a block the open paragraph, with the formatting
+        // elements opened inside them, which the parser then copies into what follows.
+        auto closeFrom = [&](size_t index) {
+            while (open.size() > index) {
+                pop();
+            }
+        };
+        if (foreign == 0 && oneOf(name, {"li", "dd", "dt"})) {
+            for (size_t i = open.size(); i-- > 0;) {
+                if (sameCaseless(name, "li") ? sameCaseless(open[i], "li") : oneOf(open[i], {"dd", "dt"})) {
+                    closeFrom(i);
+                    break;
+                }
+                if (!isFormatting(open[i]) && !oneOf(open[i], {"address", "div", "p"})) {
+                    break;
+                }
+            }
+        }
+        if (foreign == 0 && endsParagraph(name)) {
+            for (size_t i = open.size(); i-- > 0 && !boundsParagraphs(open[i]);) {
+                if (sameCaseless(open[i], "p")) {
+                    closeFrom(i);
+                    break;
+                }
+            }
+        }
         if (!isVoidTag && foreign == 0 && endsAtSibling(name)) {
             while (!open.empty() && endsAtSibling(open.back())) {
-                bool same = sameName(open.back(), name);
+                bool same = sameCaseless(open.back(), name);
                 pop();
                 if (same) {
                     break;
@@ -888,13 +989,13 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         // The parser keeps the first attribute of a name.
         long span = 0;
         for (const Attribute& attribute : attributes) {
-            if (span == 0 && sameName(attribute.name, "colspan")) {
+            if (span == 0 && sameCaseless(attribute.name, "colspan")) {
                 span = spanOf(html.substr(attribute.valueAt, attribute.valueLength), kMostColumnSpan);
             }
         }
-        if (sameName(name, "tr")) {
+        if (sameCaseless(name, "tr")) {
             cells.row();
-        } else if (sameName(name, "td") || sameName(name, "th")) {
+        } else if (sameCaseless(name, "td") || sameCaseless(name, "th")) {
             cells.cell(std::min(span, kMostColumnSpan));
         }
         if (cells.total() > kMostTableCells) {
@@ -902,8 +1003,8 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
         }
         // The tag, with its spans capped.
         for (const Attribute& attribute : attributes) {
-            bool columns = sameName(attribute.name, "colspan");
-            if (!columns && !sameName(attribute.name, "rowspan")) {
+            bool columns = sameCaseless(attribute.name, "colspan");
+            if (!columns && !sameCaseless(attribute.name, "rowspan")) {
                 continue;
             }
             long most = columns ? kMostColumnSpan : kMostRowSpan;
@@ -919,14 +1020,14 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
             continue;
         }
         if (foreign == 0 && isFormatting(name)) {
-            formatting.emplace_back(name, true);
+            formatting.push_back({name, true, attributes.size()});
         } else if (foreign == 0 && endsFormatting(name)) {
-            formatting.emplace_back(std::string_view(), true);
+            formatting.push_back({std::string_view(), true, 0});
         }
         open.push_back(name);
         foreign += opensForeignContent(name) ? 1 : 0;
-        selects += foreign == 0 && sameName(name, "select") ? 1 : 0;
-        if (sameName(name, "table")) {
+        selects += foreign == 0 && sameCaseless(name, "select") ? 1 : 0;
+        if (sameCaseless(name, "table")) {
             cells.open();
         }
         // Their contents are text, whatever it looks like, up to an end tag of their name.
@@ -936,8 +1037,8 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
             size_t end = at;
             auto ends = [&](size_t from) {
                 size_t after = from + close.size();
-                return sameName(html.substr(from, close.size()), close) &&
-                       (after >= html.size() || isSpace(html[after]) || html[after] == '/' ||
+                return sameCaseless(html.substr(from, close.size()), close) &&
+                       (after >= html.size() || isHTMLSpace(html[after]) || html[after] == '/' ||
                         html[after] == '>');
             };
             while (end < html.size() && !ends(end)) {
@@ -945,14 +1046,14 @@ std::string PageBounds::scan(std::string_view html, int mostNesting, const Shape
                 end = end == std::string_view::npos ? html.size() : end;
             }
             sheet = html.substr(at, end - at);
-        } else if (sameName(name, "style")) {
+        } else if (sameCaseless(name, "style")) {
             // A style sheet inside a drawing or formula is one too; its text ends at the next tag.
             sheet = html.substr(at, std::min(html.find('<', at), html.size()) - at);
         } else {
             continue;
         }
         std::string kept(sheet);
-        if (sameName(name, "style") && shape) {
+        if (sameCaseless(name, "style") && shape) {
             kept = styleSheet(sheet, *shape, work);
         }
         size_t end = 0;

@@ -20,9 +20,11 @@
 #include <litehtml/litehtml.h>
 #include <pango/pangocairo.h>
 
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/draw/ImageDecoding.h"
 #include "platform/uikit/draw/ViewDrawing.h"
+#include "platform/webview/HTMLText.h"
 #include "platform/webview/PageBounds.h"
 
 namespace {
@@ -108,13 +110,6 @@ void roundedBoxPath(cairo_t* cr, const Box& box, const litehtml::border_radiuses
     cairo_close_path(cr);
 }
 
-bool caselessEqual(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x) ==
-                      (y >= 'A' && y <= 'Z' ? y - 'A' + 'a' : y);
-           });
-}
-
 // How many table cells (whatever their tags) the deepest one lies in, itself included, up to `most` + 1.
 int tableNesting(const litehtml::element::ptr& root, int most) {
     int deepest = 0;
@@ -172,29 +167,6 @@ constexpr const char* kFlatStyles = R"(
 * { display: block !important; }
 head, style, script, title, meta, link, template, noscript, base { display: none !important; }
 )";
-
-std::string decodeBase64(std::string_view text) {
-    std::string out;
-    unsigned bits = 0;
-    int count = 0;
-    for (char c : text) {
-        int value = c >= 'A' && c <= 'Z'   ? c - 'A'
-                    : c >= 'a' && c <= 'z' ? c - 'a' + 26
-                    : c >= '0' && c <= '9' ? c - '0' + 52
-                    : c == '+' || c == '-' ? 62
-                    : c == '/' || c == '_' ? 63
-                                           : -1;
-        if (value < 0) {
-            continue;
-        }
-        bits = (bits << 6) | static_cast<unsigned>(value);
-        if ((count += 6) >= 8) {
-            count -= 8;
-            out.push_back(static_cast<char>((bits >> count) & 0xff));
-        }
-    }
-    return out;
-}
 
 struct Font {
     PangoFontDescription* description;
@@ -567,13 +539,14 @@ class PageRendering::Container final : public litehtml::document_container {
         std::shared_ptr<UIImage> image;
         constexpr std::string_view kData = "data:";
         // Decoded only while even a picture of the most pixels would keep the page's within its bound.
-        if (source.size() > kData.size() && caselessEqual(std::string_view(source).substr(0, 5), kData) &&
+        if (source.size() > kData.size() && sameCaseless(std::string_view(source).substr(0, 5), kData) &&
             picturePixels_ + kMostDecodedPixels <= kMostPagePicturePixels) {
             size_t comma = source.find(',');
             std::string_view header = std::string_view(source).substr(0, comma);
             if (comma != std::string::npos && header.size() >= 7 &&
-                caselessEqual(header.substr(header.size() - 7), ";base64")) {
-                image = decodeImageData(decodeBase64(std::string_view(source).substr(comma + 1)), 1);
+                sameCaseless(header.substr(header.size() - 7), ";base64")) {
+                image = decodeImageData(
+                    base64Decode(std::string_view(source).substr(comma + 1)).value_or(std::string()), 1);
             }
             if (image) {
                 picturePixels_ += static_cast<std::uint64_t>(image->pixelWidth()) *

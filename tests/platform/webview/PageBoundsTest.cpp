@@ -19,12 +19,16 @@ std::string repeated(const std::string& text, int times) {
     return all;
 }
 
-std::string tagWithAttributes(int count) {
-    std::string tag = "<p";
+std::string attributes(int count) {
+    std::string all;
     for (int i = 0; i < count; ++i) {
-        tag += " a" + std::to_string(i) + "=\"1>\"";
+        all += " a" + std::to_string(i) + "=\"1>\"";
     }
-    return tag + ">b</p>";
+    return all;
+}
+
+std::string tagWithAttributes(int count) {
+    return "<p" + attributes(count) + ">b</p>";
 }
 
 }  // namespace
@@ -45,6 +49,22 @@ TEST(PageBounds, BoundsEachCostAndKeepsOrdinaryPagesWhole) {
     const std::string divs = repeated("<div>", 250) + "深";
     const std::string chain = repeated("div ", 40) + "{color:red}";
     const std::string thirty = repeated("<div>", 30) + "x";
+    std::string classRules;
+    std::string classNames = "c";
+    for (int i = 0; i < 3000; ++i) {
+        classRules += ".z" + std::to_string(i % 10) + "{}";
+    }
+    for (int i = 0; i < 20000; ++i) {
+        classNames += " c";
+    }
+    // Each of those rules costs 20 for itself, 0.05 for each of the page's five elements and 0.02 for each
+    // of the 20,001 class names.
+    const size_t keptClassRules = 5 * static_cast<size_t>(PageBounds::kMostStyleWork / (20 + 0.25 + 400.02));
+    const std::string valueRules = repeated("b[TITLE *= z]{}", 6000);
+    const std::string longValue(1 << 20, 'v');
+    // Each of these, which apply to no element, costs 0.0007 besides for each byte of the value.
+    const size_t keptValueRules =
+        15 * static_cast<size_t>(PageBounds::kMostStyleWork / (20 + 0.25 + 734.0032));
     const std::vector<Case> cases{
         {"an ordinary page", ordinary, ordinary},
         {"spans past the browsers' caps", "<table><tr><td colspan=1000000000 rowspan=\"99999999\">a</table>",
@@ -54,6 +74,15 @@ TEST(PageBounds, BoundsEachCostAndKeepsOrdinaryPagesWhole) {
         {"a tag of as many attributes as the bound", "<p>a</p>" + tagWithAttributes(256),
          "<p>a</p>" + tagWithAttributes(256)},
         {"a tag of more attributes", "<p>a</p>" + tagWithAttributes(257), "<p>a</p>"},
+        {"an end tag of more attributes", "<p>a</p" + attributes(257) + "><p>b", "<p>a"},
+        {"a tag the page never ends, of as many attributes as the bound", "<p>a</p><p" + attributes(256),
+         "<p>a</p><p" + attributes(256)},
+        {"a tag the page never ends, of more attributes", "<p>a</p><p" + attributes(257), "<p>a</p>"},
+        // Each tag of 256 attributes makes 32,640 pairs of them.
+        {"tags whose pairs of attributes pass the bound", repeated(tagWithAttributes(256), 130),
+         repeated(tagWithAttributes(256), PageBounds::kMostAttributePairs / (256 * 255 / 2))},
+        {"tags whose attributes pass the page's bound", repeated("<b" + attributes(10) + ">x</b>", 10001),
+         repeated("<b" + attributes(10) + ">x</b>", PageBounds::kMostPageAttributes / 10)},
         {"a long word", "<p>" + std::string(5000, 'w') + " end",
          "<p>" + std::string(4096, 'w') + " " + std::string(904, 'w') + " end"},
         {"a long word of Chinese, broken between characters", repeated("中", 2000),
@@ -71,6 +100,28 @@ TEST(PageBounds, BoundsEachCostAndKeepsOrdinaryPagesWhole) {
         {"that selector in a drawing's style sheet",
          "<svg><style>a{fill:red}.x div div div{fill:blue}</style></svg>" + divs,
          "<svg><style>a{fill:red}</style></svg>" + divs},
+        {"class rules over an element of twenty thousand class names, each tried on every one",
+         "<style>" + classRules + "</style><p class=\"" + classNames + "\">a",
+         "<style>" + classRules.substr(0, keptClassRules) + "</style><p class=\"" + classNames + "\">a"},
+        {"rules searching an attribute's value of a mebibyte",
+         "<style>" + valueRules + "</style><p title=\"" + longValue + "\">a",
+         "<style>" + valueRules.substr(0, keptValueRules) + "</style><p title=\"" + longValue + "\">a"},
+        {"those rules over a short value", "<style>" + valueRules + "</style><p title=\"v\">a",
+         "<style>" + valueRules + "</style><p title=\"v\">a"},
+        {"those rules over a long value of another attribute",
+         "<style>" + valueRules + "</style><p alt=\"" + longValue + "\">a",
+         "<style>" + valueRules + "</style><p alt=\"" + longValue + "\">a"},
+        {"those rules over an element of a few", "<style>" + classRules + "</style><p class=\"c1 c2\">a",
+         "<style>" + classRules + "</style><p class=\"c1 c2\">a"},
+        {"that selector after a comment holding a bracket",
+         "<style>a{color:red}/*(*/.x div div div{color:blue}b{color:green}</style>" + divs,
+         "<style>a{color:red}</style>" + divs},
+        // litehtml takes the comments out one by one, each time moving the rest of the sheet.
+        {"a style sheet of a hundred thousand comments",
+         "<style>" + repeated("/**/", 100000) + "</style><p>a", "<style></style><p>a"},
+        {"comments of a sheet as litehtml ends them, those that taking one out makes among them",
+         "<style>a{color:red}/*\"*/b{color:blue}/" + std::string("/**/") + "*c{}*/p{}/*x</style><p>a",
+         "<style>a{color:red}b{color:blue}p{}</style><p>a"},
         {"the same selector on a shallow page",
          "<style>a{color:red}.x div div div{color:blue}</style><div><div><div><div>深",
          "<style>a{color:red}.x div div div{color:blue}</style><div><div><div><div>深"},
@@ -130,12 +181,21 @@ TEST(PageBounds, CutsWhereTheParsersElementsPassTheBounds) {
         copied += "<b class=c" + std::to_string(i) + ">";
     }
     copied += "</p>";
+    const std::string formatting = "<p><b" + attributes(250) + ">";
     const std::vector<Case> cases{
         // Every text run looks its styles up through the 250 elements around it.
         {"words inside 250 open elements, 190 times", "<p>" + repeated(group, 190), 10 * group.size()},
         // The parser opens the 200 formatting elements again inside every paragraph.
         {"formatting elements the parser copies into every paragraph", copied + repeated("<p>x</p>", 1000),
          copied.size() + 20 * 8},
+        // An open paragraph is ended by the next one's tag, the formatting element in it with it, which the
+        // parser copies with its attributes into each paragraph after it.
+        {"a formatting element's attributes copied into every paragraph", formatting + repeated("<p>x", 1000),
+         formatting.size() + 390 * 4},
+        {"and into every block after it", formatting + repeated("<div>x</div>", 1000),
+         formatting.size() + 390 * 12},
+        {"and into every item of a list", "<ul><li>" + formatting.substr(3) + repeated("<li>x", 1000),
+         formatting.size() + 390 * 5},
     };
     for (const Case& c : cases) {
         std::string bounded = PageBounds::page(c.page, 256);

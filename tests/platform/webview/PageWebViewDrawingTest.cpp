@@ -300,6 +300,66 @@ TEST_F(PageWebViewDrawingTest, APageOfFiftyThousandElementsShowsWholeAndOneMoreI
     }
 }
 
+TEST_F(PageWebViewDrawingTest, PagesHeavyInAttributesOrStyleSheetsShowWithinTheirBounds) {
+    auto attributes = [](int count) {
+        std::string all;
+        for (int i = 0; i < count; ++i) {
+            all += " a" + std::to_string(i) + "=1";
+        }
+        return all;
+    };
+    // The last paragraph shows at the top, where the view shows it, when the page is kept up to there and
+    // its style sheet's last rule, which hides it, is not.
+    const std::string last = "<p id=m style=\"position:absolute;top:0\">末</p>";
+    const std::string hidesLast = "#m{display:none}</style>";
+    // Each pair of attributes of a tag costs the parser a comparison: 128 tags of 256 make as many as the
+    // bound allows.
+    const std::string full = "<p" + attributes(256) + ">段</p>";
+    std::string classNames;
+    std::string classRules;
+    for (int i = 0; i < 20000; ++i) {
+        classNames += " c" + std::to_string(i);
+    }
+    for (int i = 0; i < 3000; ++i) {
+        classRules += ".z" + std::to_string(i) + "{color:red}";
+    }
+    const std::string longValue(1 << 20, 'v');
+    struct Page {
+        const char* what;
+        std::string html;
+        bool showsLast;
+    };
+    const std::vector<Page> pages{
+        {"an end tag of 8000 attributes", "<p>段</p" + attributes(8000) + ">" + last, false},
+        {"tags as many pairs of attributes make as the bound", copies(full, 128) + last, true},
+        {"one more such tag", copies(full, 129) + last, false},
+        {"250 nested elements of 250 attributes each",
+         "<p>段</p>" + copies("<div" + attributes(250) + ">", 250) + "深" + last, false},
+        {"a formatting element of 250 attributes copied into every paragraph",
+         "<p>段<b" + attributes(250) + ">" + copies("<p>x", 1000) + last, false},
+        {"class rules tried on twenty thousand class names",
+         "<style>" + classRules + hidesLast + "<p class=\"" + classNames + "\">段</p>" + last, true},
+        {"rules searching an attribute's value of a mebibyte",
+         "<style>" + copies("b[title*=z]{color:red}", 6000) + hidesLast + "<p title=\"" + longValue +
+             "\">段</p>" + last,
+         true},
+        {"a style sheet of a hundred thousand comments",
+         "<style>" + copies("/**/", 100000) + hidesLast + "<p>段</p>" + last, false},
+        {"twenty long attribute values",
+         "<p" + copies(" t=\"" + std::string(50000, 'v') + "\"", 20) + ">段</p>" + last, true},
+        {"twenty thousand declarations in a style attribute",
+         "<p style=\"" + copies("color:red;", 20000) + "\">段</p>" + last, true},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.what);
+        show(page.html);
+        drawViewHierarchy(*view);
+        ASSERT_TRUE(RunLoop::main().runUntil(
+            [&] { return view->shownPageText().find("段") != std::string::npos; }, 120));
+        EXPECT_EQ(view->shownPageText().find("末") != std::string::npos, page.showsLast);
+    }
+}
+
 TEST_F(PageWebViewDrawingTest, APageDecodesPicturesUpToItsBoundOfPixelsAndShowsTheRestEmpty) {
     // Three pictures fit within the page's bound at 2048 pixels a side; at 4096 the third does not.
     for (auto [side, third] : {std::pair{2048, Colour{0, 0, 255}}, std::pair{4096, Colour{255, 255, 255}}}) {
