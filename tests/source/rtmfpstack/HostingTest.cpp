@@ -69,16 +69,17 @@ struct Hosting {
 TEST(RtmfpHosting, RecordsComeBackInDueOrder) {
     int rules = 0;
     Hosting h([&](delay_hosting&) { ++rules; });
-    h.host(40, 40);
-    h.host(20, 20);
+    // Due times far apart: a busy machine pausing the test between two of these calls does not reorder them.
+    h.host(400, 400);
+    h.host(200, 200);
     h.host(5, 5);
     h.host(1, -3);  // logged and hosted as 5 ms
     EXPECT_EQ(h.stage.hosted(), 4u);
     h.awaitReleased(4);
     EXPECT_EQ(std::set<uint32_t>(h.manager.keys.begin(), h.manager.keys.begin() + 2),
               (std::set<uint32_t>{1, 5}));
-    EXPECT_EQ(h.manager.keys[2], 20u);
-    EXPECT_EQ(h.manager.keys[3], 40u);
+    EXPECT_EQ(h.manager.keys[2], 200u);
+    EXPECT_EQ(h.manager.keys[3], 400u);
     EXPECT_EQ(rules, 4);
     EXPECT_EQ(h.stage.hosted(), 0u);
     EXPECT_EQ(h.hosted.pool().free_count(), 4u);
