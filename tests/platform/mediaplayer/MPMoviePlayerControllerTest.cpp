@@ -14,6 +14,7 @@
 #include "tests/platform/avfoundation/MediaTestServer.h"
 
 #include "tests/support/MissingTool.h"
+#include "tests/support/WallClockPace.h"
 
 namespace {
 
@@ -148,7 +149,16 @@ TEST_F(MoviePlayer, StallsWhenTheMediaStopsArriving) {
     record(player, &posts);
     player->play();
     ASSERT_TRUE(waitFor([&] { return player->loadState() & MPMovieLoadStatePlaythroughOK; }));
-    ASSERT_TRUE(playUntil([&] { return player->loadState() == MPMovieLoadStateStalled; }));
+    // The media before the dripping segment must all have landed before play time reaches its end: played
+    // faster than it comes, the item runs dry early, and once the rest lands it waits there for two seconds
+    // in hand that never come, neither stalled nor playing. The reader asks for the dripping segment once
+    // it reads the last one before it; play time then runs no faster than the wall clock, which leaves the
+    // reader the real time that playing the rest takes.
+    ASSERT_TRUE(testing_support::pollUntil([&] { return server->openDrips() > 0; }));
+    ASSERT_TRUE(testing_support::runInWallClockTimeUntil([&] {
+        return player->loadState() == MPMovieLoadStateStalled;
+    })) << "load state "
+        << player->loadState() << " at " << player->currentPlaybackTime();
     double stalledAt = player->currentPlaybackTime();
     EXPECT_LT(stalledAt, 5);
     RunLoop::main().advance(3);

@@ -2,8 +2,6 @@
 // seeks it, and lays its bars out for full and half size.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "Scenes/Player/Legacy/QVPlayerBottomBar.h"
 #include "Scenes/Player/Legacy/QVPlayerTopBar.h"
 #include "Scenes/Player/Legacy/QVPlayerView.h"
@@ -14,6 +12,7 @@
 #include "platform/foundation/URL.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
 #include "tests/support/MissingTool.h"
+#include "tests/support/WallClockPace.h"
 
 namespace {
 
@@ -32,22 +31,6 @@ class LegacyPlayerView : public ::testing::Test {
         RunLoop::main().setManualClock(true);
     }
     void TearDown() override { RunLoop::main().reset(); }
-
-    // Plays on the manual clock a tenth of a second at a time, the readers getting real time in between.
-    // Run-loop time moves as the wall clock does, never ahead of it: the player's watchdog of 15 s must
-    // not fall due while the media it waits for is still on its way from the server on a busy machine.
-    static bool playUntil(const std::function<bool()>& done) {
-        using Clock = std::chrono::steady_clock;
-        auto deadline = Clock::now() + std::chrono::seconds(60);
-        auto last = Clock::now();
-        while (!done() && Clock::now() < deadline) {
-            RunLoop::main().runUntil([] { return false; }, 0.01);
-            auto now = Clock::now();
-            RunLoop::main().advance(std::chrono::duration<double>(now - last).count());
-            last = now;
-        }
-        return done();
-    }
 
     static testing_support::TempHome* home_;
     static bool made_;
@@ -94,10 +77,13 @@ TEST_F(LegacyPlayerView, PlaysAndSeeksAVodThroughTheWrapper) {
     view->layoutIfNeeded();
     EXPECT_EQ(first->view()->frame(), CGRectMake(0, 0, 375, 211));
 
-    ASSERT_TRUE(playUntil([&] { return first->timePlayed() >= 2; }));
+    // Play time is the manual clock's, moved no faster than the wall clock: the wrapper's watchdog of 15 s
+    // must not fall due while the media it waits for is still on its way from the server.
+    using testing_support::runInWallClockTimeUntil;
+    ASSERT_TRUE(runInWallClockTimeUntil([&] { return first->timePlayed() >= 2; }));
     EXPECT_EQ(first->state(), OvPlayer::kStatePlaying);
     first->seekTo(12);
-    ASSERT_TRUE(playUntil([&] { return first->timePlayed() >= 13; }));
+    ASSERT_TRUE(runInWallClockTimeUntil([&] { return first->timePlayed() >= 13; }));
 
     view->playURL(*address);
     EXPECT_NE(view->player, first);

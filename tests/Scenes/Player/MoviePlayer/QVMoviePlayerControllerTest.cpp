@@ -24,6 +24,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "tests/platform/avfoundation/MediaTestServer.h"
 #include "tests/support/MissingTool.h"
+#include "tests/support/WallClockPace.h"
 
 namespace {
 
@@ -381,7 +382,12 @@ TEST_F(MoviePlayerControllerTest, AStallShowsTheLoadingLayerAndReportsOneBlock) 
     player->setContentURL(server.url("index.m3u8"));
     player->play();
     ASSERT_TRUE(waitFor([&] { return !player->isLoading; }));
-    ASSERT_TRUE(playUntil([&] { return player->isLoading; }));
+    // The media before the dripping segment must all have landed before play time reaches its end, or the
+    // player runs dry early and, once the rest lands, waits there neither stalled nor playing. The reader
+    // asks for the dripping segment once it reads the last one before it; play time then runs no faster
+    // than the wall clock.
+    ASSERT_TRUE(testing_support::pollUntil([&] { return server.openDrips() > 0; }));
+    ASSERT_TRUE(testing_support::runInWallClockTimeUntil([&] { return player->isLoading; }));
     EXPECT_EQ(player->view()->subviews().back(), player->loadingLayer->layerView);
     EXPECT_TRUE(player->bandwidthTimer && player->bandwidthTimer->isValid());
     RunLoop::main().advance(1);

@@ -214,7 +214,15 @@ TEST_F(OvPlayerMedia, ProgressStartsTheNewItemPartWay) {
 TEST_F(OvPlayerMedia, ThrottledServerShowsBufferingAndRecovery) {
     server->throttle("seg004.ts", 1);
     player->setVideoUrl(address(server->url("index.m3u8")));
-    ASSERT_TRUE(waitForState(OvPlayer::kStatePlaying));
+    // Play starts with two seconds in hand while the rest of the four segments before the throttled one may
+    // still be coming. All of it must have landed before the clock runs past it, or the player would run dry
+    // early and play on when the rest came, a stall the test does not make. The four end at 4 s; the
+    // demuxer keeps a segment's last two frames (0.2 s) until the next one's packets come.
+    constexpr double kBeforeThrottle = 3.8;
+    ASSERT_TRUE(waitFor([&] {
+        return player->state() == OvPlayer::kStatePlaying && player->timeBuffered() >= kBeforeThrottle - 1e-3;
+    })) << "state "
+        << player->state() << " arrived " << player->timeBuffered();
     RunLoop::main().advance(8);
     EXPECT_EQ(player->state(), OvPlayer::kStateLoading);
     EXPECT_FALSE(player->bSpeedAbleToCalculateRightNow());
