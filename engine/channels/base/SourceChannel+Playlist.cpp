@@ -23,12 +23,7 @@ namespace {
 
 constexpr const char* kMetaTag = "base::meta";
 constexpr int32_t kMetaTimeout = 8000;
-// A failed playlist request that ended before its time-out waits before the next one, doubling up to
-// the limit: a node answering 5xx at once would otherwise get a hundred requests in a burst.
-constexpr int32_t kFirstMetaBackoff = 100;
-constexpr int32_t kMaxMetaBackoff = 5000;
 constexpr int32_t kMetaTimeoutTag = -2;
-constexpr int32_t kMetaRetryTag = -3;
 constexpr const char* kChecksumTag = "base::checksum";
 constexpr int32_t kChecksumTimeout = 10000;
 constexpr int32_t kChecksumTimeoutTag = -4;
@@ -203,10 +198,9 @@ bool SourceChannel::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client
     requestTimer_->cancel();
     if (!responded || !isSuccess(downloader->responseCode)) {
         reportServerError(2, *downloader);
-        onMetaFailure(true);
+        onMetaFailure();
         return true;
     }
-    quickMetaFailures = 0;
     metaData_->baseUrl = downloader->url.empty() ? metaData_->metaUrl : downloader->url;
     metaData_->metaSpeed = downloader->speed > 0 ? downloader->speed : 0;
     metaData_->showOrvuCks = enviroment().showOrvuCks;
@@ -443,10 +437,10 @@ void SourceChannel::onChecksumTimeout(int error) {
 void SourceChannel::onMetaTimeout(int error) {
     if (error != 0 || !opened)
         return;
-    onMetaFailure(false);
+    onMetaFailure();
 }
 
-void SourceChannel::onMetaFailure(bool early) {
+void SourceChannel::onMetaFailure() {
     if (metaDownloader_) {
         reportServerError(2, *metaDownloader_);
         if (!metaDownloader_->remoteAddress.empty())
@@ -481,16 +475,15 @@ void SourceChannel::onMetaFailure(bool early) {
             }
         }
     }
-    if (!early) {
-        quickMetaFailures = 0;
-        requestMeta();
-        return;
-    }
-    quickMetaFailures += 1;
-    const int shift = std::min(quickMetaFailures - 1, 16);
-    armTimer(kMetaRetryTag, *requestTimer_,
-             static_cast<int32_t>(
-                 std::min<int64_t>(static_cast<int64_t>(kFirstMetaBackoff) << shift, kMaxMetaBackoff)));
+    // On a later turn of the loop: a node that fails every request at once neither deepens the stack nor
+    // keeps the loop from the local API's requests. A playlist asked for meanwhile, or a close, drops it.
+    const int64_t serial = metaReadSerial_;
+    std::weak_ptr<SourceChannel> weak = weak_from_this();
+    boost::asio::post(*services_.ioService, [weak, serial] {
+        auto self = weak.lock();
+        if (self && self->opened && serial == self->metaReadSerial_)
+            self->requestMeta();
+    });
 }
 
 void SourceChannel::respondOpen(int32_t code, const std::string& details, const std::string& body) {

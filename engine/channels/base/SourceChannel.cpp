@@ -260,10 +260,7 @@ void SourceChannel::armTimer(int32_t tag, protocol::base::Timer& timer, int32_t 
             self->onCheckTimer(error);
         else if (&timer == self->requestTimer_.get() && tag == -2)
             self->onMetaTimeout(error);
-        else if (&timer == self->requestTimer_.get() && tag == -3) {
-            if (error == 0 && self->opened)
-                self->requestMeta();
-        } else if (&timer == self->requestTimer_.get() && tag == -4)
+        else if (&timer == self->requestTimer_.get() && tag == -4)
             self->onChecksumTimeout(error);
         else
             self->onTimer(tag, timer, error);

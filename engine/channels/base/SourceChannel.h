@@ -143,8 +143,8 @@ class SourceChannel : public Channel,
     // The checksum document of a single-file source, read before its playlist.
     void requestChecksum();
     void onChecksumTimeout(int error);
-    // A playlist request failed; `early` when it ended before its time-out.
-    void onMetaFailure(bool early);
+    // A playlist request failed or timed out: the next node is asked, or the open fails after the last try.
+    void onMetaFailure();
     bool checkDirectMode();
     void settleContentType() override;
     void buildOverloadBody();
@@ -367,8 +367,6 @@ class SourceChannel : public Channel,
     int32_t missingSegmentRequests = 0;
     int32_t gslbReloadTimes = 0;
     int32_t metaParseCount = 0;
-    // Playlist failures in a row that ended before their time-out.
-    int32_t quickMetaFailures = 0;
     int64_t bufferStartUrgentId = -1;
     bool firstPieceReported = false;
     bool firstPeerPieceReported = false;

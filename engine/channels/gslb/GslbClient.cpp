@@ -1,6 +1,7 @@
 #include "engine/channels/gslb/GslbClient.h"
 
 #include <algorithm>
+#include <boost/asio/post.hpp>
 #include <cstdint>
 
 #include "engine/front/common/Log.h"
@@ -21,10 +22,6 @@ namespace {
 
 constexpr const char* kTag = "base::gslb";
 constexpr int64_t kRequestTimeout = 5000;
-// Answered failures come back at once; without spacing a broken service would get a hundred
-// requests in a burst.
-constexpr int64_t kFirstBackoff = 100;
-constexpr int64_t kMaxBackoff = 5000;
 
 }  // namespace
 
@@ -45,6 +42,15 @@ int64_t GslbBase::now() const {
     return clock_.now();
 }
 
+void GslbBase::retrySoon() {
+    const uint64_t serial = ++retrySerial_;
+    auto self = shared_from_this();
+    boost::asio::post(ioService_, [self, serial] {
+        if (self->started && serial == self->retrySerial_)
+            self->sendRequest();
+    });
+}
+
 GslbOrvu::GslbOrvu(boost::asio::io_context& ioService, protocol::base::Clock& clock,
                    core::tarnel::Context& context, core::tarnel::MetaData& metaData,
                    core::tarnel::Enviroment& enviroment, GslbEventListener* listener)
@@ -63,6 +69,7 @@ bool GslbOrvu::start(const std::string& url) {
 
 bool GslbOrvu::close() {
     started = false;
+    dropPendingRetry();
     timer_->cancel();
     if (downloader_) {
         downloader_->close(true);
@@ -71,31 +78,26 @@ bool GslbOrvu::close() {
     return true;
 }
 
-void GslbOrvu::arm(int purpose, int64_t milliseconds) {
+void GslbOrvu::armTimeout() {
     auto self = std::static_pointer_cast<GslbOrvu>(shared_from_this());
-    timer_->expiresAfter(std::max<int64_t>(milliseconds, 1) * 1000);
-    timer_->asyncWait([self, purpose](int error) { self->onTimer(purpose, error); });
-}
-
-void GslbOrvu::onTimer(int purpose, int error) {
-    if (error != 0 || !started)
-        return;
-    if (purpose == kTimeout)
-        onTimeout(false);
-    else
-        sendRequest();
+    timer_->expiresAfter(kRequestTimeout * 1000);
+    timer_->asyncWait([self](int error) {
+        if (error == 0)
+            self->onTimeout();
+    });
 }
 
 void GslbOrvu::sendRequest() {
     // The stage record of the answer already carries the play address's link protection.
     context_.loadProtectionParams(meta_.sourceUrl, requestUrl);
+    dropPendingRetry();
     lastEventTime = now();
     if (downloader_) {
         downloader_->logResult("cancel");
         downloader_->close(true);
     }
     downloader_ = std::make_shared<core::tarnel::HttpDownloader>(ioService_, this);
-    arm(kTimeout, kRequestTimeout);
+    armTimeout();
     downloader_->serverAddress = forcedAddress;
     if (!nextAddress.empty()) {
         downloader_->serverAddress = nextAddress;
@@ -133,8 +135,6 @@ bool GslbOrvu::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
     timer_->cancel();
     if (answered && downloader->responseCode >= 200 && downloader->responseCode <= 299) {
         if (parseResponse(downloader->responseBody)) {
-            quickFailures = 0;
-            unreadableAnswers = 0;
             listener_->reportServerError(1, *downloader);
             listener_->recordServerError(1, *downloader);
             auto version = downloader->responseHeaders.find("x-orvu-server-version");
@@ -165,11 +165,8 @@ bool GslbOrvu::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
             return true;
         }
         listener_->reportServerError(1, *downloader);
-        const bool unreadable = context_.gslbServerErrorCode == kResponseNotJson;
-        unreadableAnswers += unreadable ? 1 : 0;
-        const auto answersTaken = std::max<size_t>(kMaxUnreadableAnswers, backupAddresses().size() + 1);
-        if (unreadable && static_cast<size_t>(unreadableAnswers) < answersTaken) {
-            onTimeout(true);
+        if (context_.gslbServerErrorCode == kResponseNotJson) {
+            onTimeout();
         } else {
             char details[64];
             snprintf(details, sizeof(details), "GSLB Response Failed %d", context_.gslbServerErrorCode);
@@ -178,7 +175,7 @@ bool GslbOrvu::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) {
         return true;
     }
     listener_->reportServerError(1, *downloader);
-    onTimeout(true);
+    onTimeout();
     return true;
 }
 
@@ -233,7 +230,7 @@ bool GslbOrvu::parseResponse(const std::string& body) {
     return false;
 }
 
-void GslbOrvu::onTimeout(bool early) {
+void GslbOrvu::onTimeout() {
     if (!started)
         return;
     std::string server = context_.gslbServerIp;
@@ -266,16 +263,7 @@ void GslbOrvu::onTimeout(bool early) {
     }
     if (nextAddress.empty())
         rotateAddress();
-    if (!early) {
-        quickFailures = 0;
-        sendRequest();
-        return;
-    }
-    // A failure that ended before the time-out (an answer, a refused connection) waits before the
-    // next try, longer after each one.
-    quickFailures += 1;
-    const int shift = std::min(quickFailures - 1, 16);
-    arm(kBackoff, std::min<int64_t>(kFirstBackoff << shift, kMaxBackoff));
+    retrySoon();
 }
 
 std::vector<std::string> GslbOrvu::backupAddresses() const {

@@ -76,6 +76,13 @@ class GslbBase : public std::enable_shared_from_this<GslbBase> {
 
   protected:
     int64_t now() const;
+    // Sends the next request on a later turn of the loop: a service that fails every try at once then
+    // neither deepens the stack nor keeps the loop from the local API's requests. A close, or a request
+    // sent meanwhile, drops it.
+    void retrySoon();
+    // A request that goes out, or a close, makes a retry still waiting stale.
+    void dropPendingRetry() { ++retrySerial_; }
+    virtual void sendRequest() = 0;
 
     boost::asio::io_context& ioService_;
     protocol::base::Clock& clock_;
@@ -83,17 +90,15 @@ class GslbBase : public std::enable_shared_from_this<GslbBase> {
     core::tarnel::MetaData& meta_;
     GslbEventListener* listener_;
     std::unique_ptr<protocol::base::Timer> timer_;
+
+  private:
+    uint64_t retrySerial_ = 0;
 };
 
 class GslbOrvu : public GslbBase, public core::tarnel::HttpDownloaderListener {
   public:
     static constexpr int32_t kType = 1;
     static constexpr int32_t kMaxTries = 100;
-    // Answers that are no JSON after which the query fails with kResponseNotJson, when the fallback
-    // addresses do not ask for more (each gets its turn): a service that answers with a page, a
-    // playlist or media gives the same answer to every try, and a hundred of them hold a download
-    // slot for minutes.
-    static constexpr int32_t kMaxUnreadableAnswers = 3;
 
     GslbOrvu(boost::asio::io_context& ioService, protocol::base::Clock& clock, core::tarnel::Context& context,
              core::tarnel::MetaData& metaData, core::tarnel::Enviroment& enviroment,
@@ -120,22 +125,15 @@ class GslbOrvu : public GslbBase, public core::tarnel::HttpDownloaderListener {
     std::string nextAddress;
     std::string serverVersion;
     bool stageReported = false;
-    // Failures in a row that ended before their time-out; each waits longer before the next try.
-    int32_t quickFailures = 0;
-    // Answers since the last good one whose body was no JSON.
-    int32_t unreadableAnswers = 0;
 
   private:
-    enum TimerPurpose { kTimeout = 1, kBackoff = 2 };
-
-    void sendRequest();
-    // A failed try; `early` when it ended before its time-out.
-    void onTimeout(bool early);
+    void sendRequest() override;
+    // A failed try: the request timed out, failed or was answered with no usable reply.
+    void onTimeout();
     void rotateAddress();
     // The environment's fallback addresses of the service, tried in turn after the URL's host.
     std::vector<std::string> backupAddresses() const;
-    void arm(int purpose, int64_t milliseconds);
-    void onTimer(int purpose, int error);
+    void armTimeout();
 
     core::tarnel::Enviroment& enviroment_;
     std::shared_ptr<core::tarnel::HttpDownloader> downloader_;

@@ -60,6 +60,7 @@ bool GslbKwal::start(const std::string& url) {
 
 bool GslbKwal::close() {
     started = false;
+    dropPendingRetry();
     timer_->cancel();
     if (httpsDownloader_) {
         httpsDownloader_->close();
@@ -109,6 +110,7 @@ void GslbKwal::buildRequest() {
 }
 
 void GslbKwal::sendRequest() {
+    dropPendingRetry();
     lastEventTime = now();
     if (httpsDownloader_) {
         httpsDownloader_->logResult("cancel");
@@ -280,7 +282,7 @@ void GslbKwal::onTimeout(int error) {
         listener_->respondOpen(500, "GSLB Request Failed", "");
         return;
     }
-    sendRequest();
+    retrySoon();
 }
 
 }  // namespace logic::gslb

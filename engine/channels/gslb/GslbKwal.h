@@ -68,7 +68,7 @@ class GslbKwal : public GslbBase, public core::tarnel::HttpsDownloaderListener {
 
   private:
     void buildRequest();
-    void sendRequest();
+    void sendRequest() override;
     void onTimeout(int error);
 
     std::shared_ptr<core::tarnel::HttpsDownloader> httpsDownloader_;

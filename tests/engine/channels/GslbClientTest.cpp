@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/channels/gslb/GslbClient.h"
@@ -22,24 +23,35 @@
 #include "tests/engine/channels/GslbTestListener.h"
 #include "tests/engine/channels/LoopbackHttp.h"
 #include "tests/support/IoLoop.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-// A loopback GSLB service answering every query with the body and status it is given.
+// A loopback GSLB service answering every query with the body and status it is given, after the
+// answers queued for its first queries.
 class LoopbackGslb {
   public:
     LoopbackGslb() {
         server.Get("/gslb", [this](const httplib::Request&, httplib::Response& response) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++hits;
+            std::lock_guard<std::mutex> lock(mutex);
+            ++hits;
+            if (static_cast<size_t>(hits) <= first.size()) {
+                response.status = first[static_cast<size_t>(hits - 1)].first;
+                response.set_content(first[static_cast<size_t>(hits - 1)].second, "application/json");
+                return;
             }
             canned.give(response);
         });
         serving = std::make_unique<channel_testing::Serving>(server);
     }
     void answer(int code, const std::string& text) { canned.answer(code, text); }
+    // The answers to the next queries, in turn, before the canned one.
+    void answerFirst(std::vector<std::pair<int, std::string>> answers) {
+        std::lock_guard<std::mutex> lock(mutex);
+        first = std::move(answers);
+        hits = 0;
+    }
     int hitCount() {
         std::lock_guard<std::mutex> lock(mutex);
         return hits;
@@ -49,6 +61,7 @@ class LoopbackGslb {
     httplib::Server server;
     std::mutex mutex;
     int hits = 0;
+    std::vector<std::pair<int, std::string>> first;
     channel_testing::CannedAnswer canned;
     std::unique_ptr<channel_testing::Serving> serving;
 };
@@ -162,89 +175,56 @@ TEST_F(GslbClientTest, TheQueryKeepsTheLinkProtectionOfThePlayAddressOrElseOfIts
     }
 }
 
-TEST_F(GslbClientTest, FastFailuresBackOffAndStopAfterTheLastTry) {
-    gslb.answer(503, "busy");
-    enviroment.gslbBackupList = "127.0.0.1,127.0.0.1,127.0.0.1";
-    client->start(gslb.url());
-    ASSERT_TRUE(runUntil([&] { return client->quickFailures == 1; }));
-    // The next try waits on the clock instead of following at once.
-    clock.advance(99'000);
-    io.restart();
-    io.poll();
-    EXPECT_EQ(client->lastEventTime, 0);
-    clock.advance(1'000);
-    io.restart();
-    io.poll();
-    EXPECT_EQ(client->lastEventTime, 100'000);
-
-    std::vector<bool> forced{!client->forcedAddress.empty()};
-    int failures = 1;
-    while (!settled()) {
-        ASSERT_TRUE(runUntil([&] { return client->tryTimes > failures || settled(); }));
-        failures = client->tryTimes;
-        forced.push_back(!client->forcedAddress.empty());
-        clock.advance(5'000'000);
+// Notes, for each request the client reports, whether it went to a fallback address.
+class RotationListener : public channel_testing::GslbTestListener {
+  public:
+    void reportServerError(int32_t kind, const core::tarnel::HttpDownloader& downloader) override {
+        GslbTestListener::reportServerError(kind, downloader);
+        forced.push_back(!downloader.serverAddress.empty());
     }
-    EXPECT_EQ(gslb.hitCount(), 101);
-    EXPECT_EQ(listener.respondCode, 500);
-    EXPECT_EQ(listener.details, "GSLB Request Failed");
-    EXPECT_EQ(context.gslbServerErrorCode, logic::gslb::GslbOrvu::kRequestFailed);
-    // The URL's host, then each fallback address in turn, then the host again.
-    ASSERT_GE(forced.size(), 4u);
-    EXPECT_EQ(std::vector<bool>(forced.begin(), forced.begin() + 4),
-              (std::vector<bool>{true, true, true, false}));
-}
+    std::vector<bool> forced;
+};
 
-// An answer that is no JSON (a page, a playlist, media) is tried again a few times, and on each
-// fallback address, then fails the query with its code instead of taking all the tries.
-TEST_F(GslbClientTest, AnswersThatAreNoJsonFailTheQueryAfterAFewTries) {
+// Every failed try, an error status or an answer that is no JSON (a page, a playlist, media), is
+// followed by the next request at once, on a clock that never moves; the failure after the hundredth
+// fails the query.
+TEST_F(GslbClientTest, FailedTriesFollowAtOnceAndTheOneAfterTheHundredthFailsTheQuery) {
     const std::string ts = std::string("\x47\x40\x00\x10", 4) + std::string(184, '\xff');
     const struct {
         const char* name;
+        int code;
         std::string body;
-        size_t backups;
-        int hits;
-    } cases[] = {{"text", "not json", 0, 3},
-                 {"media", ts + ts, 0, 3},
-                 {"a playlist", "#EXTM3U\n", 1, 3},
-                 {"five fallback addresses", "<html></html>", 5, 6}};
+    } cases[] = {{"an error status", 503, "busy"},
+                 {"text", 200, "not json"},
+                 {"media", 200, ts + ts},
+                 {"a playlist", 200, "#EXTM3U\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        listener = channel_testing::GslbTestListener();
-        client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &listener);
-        enviroment.gslbBackupList.clear();
-        for (size_t i = 0; i < c.backups; ++i)
-            enviroment.gslbBackupList += i == 0 ? "127.0.0.1" : ",127.0.0.1";
-        context.gslbServerErrorCode = -1;
-        const int before = gslb.hitCount();
-        gslb.answer(200, c.body);
+        context = core::tarnel::Context();
+        RotationListener rotation;
+        client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &rotation);
+        enviroment.gslbBackupList = "127.0.0.1,127.0.0.1,127.0.0.1";
+        gslb.answerFirst({});
+        gslb.answer(c.code, c.body);
         client->start(gslb.url());
-        while (!settled()) {
-            // The service counts a query before the client has its answer: the clock moves only once
-            // the client has read it, or the move would time that query out.
-            const int read = client->unreadableAnswers;
-            ASSERT_TRUE(runUntil([&] { return client->unreadableAnswers > read || settled(); }));
-            // Past the back-off before the next try.
-            clock.advance(5'000'000);
-        }
-        EXPECT_EQ(gslb.hitCount() - before, c.hits);
-        EXPECT_EQ(listener.respondCode, 500);
-        EXPECT_EQ(listener.details, "GSLB Response Failed 52001");
-        EXPECT_EQ(context.gslbServerErrorCode, logic::gslb::GslbOrvu::kResponseNotJson);
-        EXPECT_EQ(listener.metaRequests, 0);
+        ASSERT_TRUE(runUntil([&] { return rotation.settled(); }));
+        EXPECT_EQ(gslb.hitCount(), 101);
+        EXPECT_EQ(client->tryTimes, 101);
+        EXPECT_EQ(rotation.respondCode, 500);
+        EXPECT_EQ(rotation.responses, 1);
+        EXPECT_EQ(rotation.details, "GSLB Request Failed");
+        EXPECT_EQ(rotation.metaRequests, 0);
+        EXPECT_EQ(context.gslbServerErrorCode, logic::gslb::GslbOrvu::kRequestFailed);
+        EXPECT_EQ(clock.now(), 0);
+        EXPECT_EQ(clock.pendingWaits(), 0u);
+        // The URL's host, then each fallback address in turn, then the host again.
+        ASSERT_EQ(rotation.forced.size(), 101u);
+        EXPECT_EQ(std::vector<bool>(rotation.forced.begin(), rotation.forced.begin() + 6),
+                  (std::vector<bool>{false, true, true, true, false, true}));
+        client->close();
+        client.reset();
     }
-    // A good answer after one that was no JSON starts the count again.
-    enviroment.gslbBackupList.clear();
-    listener = channel_testing::GslbTestListener();
     client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &listener);
-    gslb.answer(200, "not json");
-    client->start(gslb.url());
-    ASSERT_TRUE(runUntil([&] { return client->unreadableAnswers == 1; }));
-    gslb.answer(200, "{\"location\":\"http://127.0.0.1:4/c.m3u8\"}");
-    clock.advance(100'000);
-    ASSERT_TRUE(runUntil([&] { return settled(); }));
-    EXPECT_EQ(listener.metaRequests, 1);
-    EXPECT_EQ(client->unreadableAnswers, 0);
 }
 
 // Moves the clock to the query's time-out as the answer comes in, so that the answer and the time-out
@@ -301,32 +281,68 @@ TEST_F(GslbClientTest, AnAnswerDueWithTheTimeOutEndsTheQueryOnce) {
     client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &listener);
 }
 
-TEST_F(GslbClientTest, AServerErrorIsATryAndTheNextAnswerSucceeds) {
+// A failed try, an error status or an answer that is no JSON, is asked again at once, and the good answer
+// that follows lets the channel ask for its playlist.
+TEST_F(GslbClientTest, AFailedTryIsAskedAgainAtOnceAndTheNextAnswerSucceeds) {
+    const struct {
+        const char* name;
+        int code;
+        const char* body;
+        int responseCode;
+    } cases[] = {{"an error status", 503, "busy", 200}, {"no JSON", 200, "<html></html>", 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        context = core::tarnel::Context();
+        listener = channel_testing::GslbTestListener();
+        client = std::make_shared<logic::gslb::GslbOrvu>(io, clock, context, meta, enviroment, &listener);
+        gslb.answerFirst({{c.code, c.body}});
+        gslb.answer(200, "{\"location\":\"http://127.0.0.1:4/c.m3u8\"}");
+        client->start(gslb.url());
+        ASSERT_TRUE(runUntil([&] { return settled(); }));
+        EXPECT_EQ(listener.metaRequests, 1);
+        EXPECT_EQ(listener.responses, 0);
+        EXPECT_EQ(client->tryTimes, 1);
+        EXPECT_EQ(gslb.hitCount(), 2);
+        EXPECT_EQ(context.gslbServerResponseCode, c.responseCode);
+        EXPECT_EQ(clock.now(), 0);
+    }
+}
+
+TEST_F(GslbClientTest, RefusedConnectionsAreTriedAgainAtOnceUntilTheLastTry) {
+    testing_support::RefusingPort refusing;
+    client->start("http://127.0.0.1:" + std::to_string(refusing.port()) + "/gslb");
+    ASSERT_TRUE(runUntil([&] { return settled(); }));
+    EXPECT_EQ(client->tryTimes, 101);
+    EXPECT_EQ(listener.reported, 101);
+    EXPECT_EQ(listener.respondCode, 500);
+    EXPECT_EQ(listener.details, "GSLB Request Failed");
+    EXPECT_EQ(context.gslbServerResponseCode, -1);
+    EXPECT_EQ(context.gslbServerErrorCode, logic::gslb::GslbOrvu::kRequestFailed);
+    EXPECT_EQ(clock.now(), 0);
+}
+
+// Closed by its channel as soon as it has taken an answer in, while the next try waits for its turn.
+class ClosedOnTheAnswer : public logic::gslb::GslbOrvu {
+  public:
+    using GslbOrvu::GslbOrvu;
+    bool onHttpDownloadCompleted(core::tarnel::HttpDownloader* client) override {
+        const bool handled = GslbOrvu::onHttpDownloadCompleted(client);
+        close();
+        return handled;
+    }
+};
+
+TEST_F(GslbClientTest, ACloseDropsTheTryThatWouldFollow) {
+    client = std::make_shared<ClosedOnTheAnswer>(io, clock, context, meta, enviroment, &listener);
     gslb.answer(503, "busy");
     client->start(gslb.url());
     ASSERT_TRUE(runUntil([&] { return client->tryTimes == 1; }));
-    EXPECT_EQ(context.gslbServerResponseCode, 503);
-    gslb.answer(200, "{\"location\":\"http://127.0.0.1:4/c.m3u8\"}");
-    clock.advance(100'000);
-    ASSERT_TRUE(runUntil([&] { return settled(); }));
-    EXPECT_EQ(listener.metaRequests, 1);
-    EXPECT_EQ(client->quickFailures, 0);
-    EXPECT_EQ(gslb.hitCount(), 2);
-}
-
-TEST_F(GslbClientTest, RefusedConnectionsBackOffAndSilenceTimesOut) {
-    // Nothing listens on this port: each refusal is a try, and the next one waits on the clock
-    // instead of hammering the port.
-    client->start("http://127.0.0.1:1/gslb");
-    ASSERT_TRUE(runUntil([&] { return client->tryTimes == 1; }));
-    EXPECT_EQ(context.gslbServerResponseCode, -1);
-    EXPECT_EQ(client->quickFailures, 1);
+    // Runs what is still queued; a next request would have armed its time-out.
     io.restart();
     io.poll();
-    EXPECT_EQ(client->tryTimes, 1);
-    clock.advance(100'000);
-    ASSERT_TRUE(runUntil([&] { return client->tryTimes == 2; }));
-    EXPECT_EQ(client->quickFailures, 2);
+    EXPECT_EQ(clock.pendingWaits(), 0u);
+    EXPECT_EQ(gslb.hitCount(), 1);
+    EXPECT_FALSE(settled());
 }
 
 TEST_F(GslbClientTest, ASilentServiceTimesOutOnTheClockAndIsAskedAgainAtOnce) {
@@ -341,9 +357,9 @@ TEST_F(GslbClientTest, ASilentServiceTimesOutOnTheClockAndIsAskedAgainAtOnce) {
     io.poll();
     EXPECT_EQ(client->tryTimes, 0);
     clock.advance(1'000);
-    ASSERT_TRUE(runUntil([&] { return client->tryTimes == 1; }));
-    EXPECT_EQ(client->quickFailures, 0);
-    EXPECT_EQ(client->lastEventTime, 5'000'000);
+    // The second request goes out as the first times out, with a time-out of its own.
+    ASSERT_TRUE(runUntil([&] { return client->lastEventTime == 5'000'000 && clock.pendingWaits() == 1; }));
+    EXPECT_EQ(client->tryTimes, 1);
     client->close();
     releaseSilent = true;
 }

@@ -314,22 +314,17 @@ TEST_F(VodChannelTest, FailingCdnNodesAreSurvived) {
     }
 }
 
-TEST_F(VodChannelTest, PlaylistFailuresBackOffAndEndWithTheCode) {
+// Each failed playlist request is followed by the next at once, on a clock that never moves; the
+// failure after the hundredth ends the open.
+TEST_F(VodChannelTest, PlaylistFailuresAreRetriedAtOnceAndEndWithTheCode) {
     LoopbackCdn cdn(channel_testing::patternSegments(1, kPiece, 2.0), kPiece);
     cdn.setPlaylistStatus(503);
     channel = open(cdn.playlistUrl());
     EXPECT_TRUE(channel->directMetaMode);
-    ASSERT_TRUE(runUntil([&] { return channel->quickMetaFailures == 1; }));
-    // The next request waits on the clock instead of following at once.
-    io.restart();
-    io.run_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(cdn.playlistHits(), 1);
-    int tries = 1;
-    while (!channel->answered) {
-        clock.advance(5'000'000);
-        ASSERT_TRUE(runUntil([&] { return channel->metaTryTimes > tries || channel->answered; }));
-        tries = channel->metaTryTimes;
-    }
+    const int64_t opened = clock.now();
+    ASSERT_TRUE(runUntil([&] { return channel->answered; }));
+    EXPECT_EQ(clock.now(), opened);
+    EXPECT_EQ(channel->metaTryTimes, 101);
     EXPECT_EQ(cdn.playlistHits(), 101);
     EXPECT_EQ(channel->answerCode, 500);
     EXPECT_EQ(channel->answerReason, "Meta Request Failed");

@@ -1,7 +1,7 @@
 // Sources that would hold a download task or the engine's loop, driven through a running vrnd's local
 // API: playlists with absurd segment durations, an address that serves media where an answer of the
-// scheduling service belongs, and a playlist of 49,000 segments played and downloaded while another
-// client keeps polling.
+// scheduling service belongs, a scheduling service that refuses every connection, and a playlist of
+// 49,000 segments played and downloaded while another client keeps polling.
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +20,7 @@
 
 #include "engine/front/json/Value.h"
 #include "tests/support/ConnectionFlood.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/NginxCdn.h"
 #include "tests/support/TestSupport.h"
@@ -48,6 +49,40 @@ json::Value downloads(const testing_support::VrndEngine& engine) {
 std::string addTarget(const std::string& url, const fs::path& path, const std::string& taskId) {
     return "/download/add?enc=raw&downloadtype=1&mediatype=m3u8&url=" + percentEncoded(url) +
            "&filepath=" + percentEncoded(path.string()) + "&taskid=" + taskId;
+}
+
+// The lines of the maker's GSLB client about failed tries in an engine's log, by channel: what follows
+// the channel of each ("N try times, retry again ..." or "N try times, gslb failed").
+std::map<std::string, std::vector<std::string>> gslbFailures(const std::string& log) {
+    std::map<std::string, std::vector<std::string>> failures;
+    static const std::string kLine = "Gslb timeout, server(";
+    static const std::string kChannel = " for channel(";
+    for (size_t at = log.find(kLine); at != std::string::npos; at = log.find(kLine, at + 1)) {
+        size_t end = std::min(log.find('\n', at), log.size());
+        if (end > at && log[end - 1] == '\r')
+            end -= 1;
+        const size_t channel = log.find(kChannel, at);
+        const size_t begin = log.rfind('\n', at);
+        const size_t client = log.find("GslbOrvu(", begin == std::string::npos ? 0 : begin);
+        if (client == std::string::npos || client > at || channel == std::string::npos || channel > end)
+            continue;
+        const size_t named = log.find("), ", channel);
+        if (named == std::string::npos || named > end)
+            continue;
+        const size_t from = channel + kChannel.size();
+        failures[log.substr(from, named - from)].push_back(log.substr(named + 3, end - named - 3));
+    }
+    return failures;
+}
+
+// What a query the service never answers usably logs: a retry after each of the first hundred failed
+// tries, and the failure of the query on the hundred and first.
+std::vector<std::string> hundredAndOneFailures() {
+    std::vector<std::string> lines;
+    for (int tries = 1; tries <= 101; ++tries)
+        lines.push_back(std::to_string(tries) + " try times, " +
+                        (tries <= 100 ? "retry again ..." : "gslb failed"));
+    return lines;
 }
 
 // Polls "/state/ok" of an engine every 10 ms from a thread of its own and keeps the longest wait.
@@ -155,13 +190,12 @@ TEST_F(HostileSourceTest, ASegmentLongerThanADayFailsTheTaskWithTheBadPlaylistCo
 }
 
 // An address outside direct playlist mode is first asked of the scheduling service; one that serves a
-// TS file there never gives an answer, and the task says so within seconds rather than minutes of
-// retries that hold its slot.
-TEST_F(HostileSourceTest, MediaWhereTheSchedulingAnswerBelongsFailsTheTaskWithinSeconds) {
+// TS file there never gives an answer that reads, and each such answer is a failed try followed by the
+// next at once: the task fails with the code of a query that failed after its hundred and first try.
+TEST_F(HostileSourceTest, MediaWhereTheSchedulingAnswerBelongsFailsTheTaskAfterItsTries) {
     startCdn();
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params());
     ASSERT_GT(engine.port, 0);
-    const auto start = Clock::now();
     engine.get(addTarget(cdn_.baseURL() + "/seg.ts", downloadRoot() / "ts", "ts"));
     json::Value task;
     ASSERT_TRUE(testing_support::pollUntil([&] {
@@ -169,10 +203,86 @@ TEST_F(HostileSourceTest, MediaWhereTheSchedulingAnswerBelongsFailsTheTaskWithin
         task = list.size() == 1 ? list[0u] : json::Value();
         return task["stateName"].asString() == "failed";
     })) << engine.get("/state/downloads").body;
-    const auto took = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start);
-    EXPECT_EQ(task["errorCode"].asInt(), 52001) << task.toFastString();
-    // It takes well under a second; the retries it replaces took minutes.
-    EXPECT_LT(took.count(), 30);
+    EXPECT_EQ(task["errorCode"].asInt(), 52000) << task.toFastString();
+    EXPECT_EQ(task["errorDetails"].asString(), "GSLB Failed 52000");
+    // nginx logs a request once its answer is out, which may be after the engine has read it.
+    EXPECT_TRUE(testing_support::pollUntil([&] { return cdn_.requestsFor("/seg.ts").size() >= 101; }));
+    EXPECT_EQ(cdn_.requestsFor("/seg.ts").size(), 101u);
+    std::map<std::string, std::vector<std::string>> failures;
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        failures = gslbFailures(testing_support::readFile(dataDir() / "vrn.log"));
+        return failures.size() == 1 && failures.begin()->second.size() >= 101;
+    }));
+    EXPECT_EQ(failures.begin()->second, hundredAndOneFailures());
+}
+
+// A play whose scheduling service refuses every connection at once takes its hundred and one tries on
+// the loop that answers the local API, which answers a client polling it all the while.
+TEST(RefusingSchedulingTest, TheLocalApiAnswersWhileARefusingServiceTakesItsTries) {
+    testing_support::TempHome home(false);
+    testing_support::RefusingPort refusing;
+    testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", home.path() / "data");
+    ASSERT_GT(engine.port, 0);
+    // Odd while a play waits for its answer.
+    std::atomic<int> phase{0};
+    std::atomic<int> answeredDuringAPlay{0};
+    std::atomic<int> unanswered{0};
+    std::atomic<bool> polling{true};
+    std::atomic<double> longest{0};
+    std::thread poller([&] {
+        while (polling) {
+            const int before = phase.load();
+            const auto start = Clock::now();
+            const auto reply = engine.get("/state/ok");
+            const double millis = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            if (reply.status != 200)
+                unanswered += 1;
+            else if (before % 2 == 1 && phase.load() == before)
+                answeredDuringAPlay += 1;
+            if (millis > longest.load())
+                longest = millis;
+        }
+    });
+    std::vector<testing_support::VrndReply> answers;
+    // Plays one source after another until a poll has been answered while one of them took its tries;
+    // the first play nearly always suffices.
+    const bool caught = testing_support::pollUntil([&] {
+        const std::string source = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/video" +
+                                   std::to_string(answers.size()) + ".mp4";
+        phase += 1;
+        answers.push_back(engine.get("/play?enc=raw&url=" + percentEncoded(source)));
+        phase += 1;
+        return answeredDuringAPlay.load() > 0 ||
+               (answers.back().status != 500 && answers.back().status != 502);
+    });
+    polling = false;
+    poller.join();
+    ASSERT_TRUE(caught);
+    std::printf("%d polls answered during %zu plays, longest %.1f ms\n", answeredDuringAPlay.load(),
+                answers.size(), longest.load());
+    EXPECT_GT(answeredDuringAPlay.load(), 0);
+    EXPECT_EQ(unanswered.load(), 0);
+    for (const auto& answer : answers) {
+        // The channel's answer after its last try; or, when a tick of the local server falls among
+        // the tries, the server's word to the waiting player that the channel keeps failing.
+        if (answer.status == 500) {
+            EXPECT_EQ(answer.body, "GSLB Request Failed");
+        } else {
+            EXPECT_EQ(answer.status, 502);
+            EXPECT_EQ(answer.body.rfind("502 - GSLB Request Failed, error code(52000), ", 0), 0u)
+                << answer.body;
+        }
+    }
+    std::map<std::string, std::vector<std::string>> failures;
+    ASSERT_TRUE(testing_support::pollUntil([&] {
+        failures = gslbFailures(testing_support::readFile(home.path() / "data" / "vrn.log"));
+        return failures.size() == answers.size() &&
+               std::all_of(failures.begin(), failures.end(),
+                           [](const auto& f) { return f.second.size() >= 101; });
+    })) << failures.size()
+        << " channels logged failed tries";
+    for (const auto& [channel, lines] : failures)
+        EXPECT_EQ(lines, hundredAndOneFailures()) << channel;
 }
 
 // A playlist of 49,000 segments, downloaded and played at once: the loop that answers the local API

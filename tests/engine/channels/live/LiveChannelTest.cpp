@@ -543,8 +543,14 @@ TEST_F(LiveChannelTest, TheGslbAcceptsTheSignatureMadeWithTheManagersStreamKeys)
         ASSERT_TRUE(runUntil([&] { return gslb.accepted() + gslb.refused() > accepted + refused; }))
             << c.platform;
         EXPECT_EQ(gslb.accepted() - accepted, c.accepted ? 1 : 0) << c.platform;
-        EXPECT_EQ(gslb.refused() - refused, c.accepted ? 0 : 1) << c.platform;
-        if (c.accepted) {
+        if (!c.accepted) {
+            // Every try is refused alike, and the open fails on the one after the hundredth.
+            ASSERT_TRUE(runUntil([&] { return channel->answered; })) << c.platform;
+            EXPECT_EQ(channel->answerCode, 500) << c.platform;
+            EXPECT_EQ(gslb.refused() - refused, 101) << c.platform;
+            EXPECT_EQ(gslb.accepted() - accepted, 0) << c.platform;
+        } else {
+            EXPECT_EQ(gslb.refused() - refused, 0) << c.platform;
             ASSERT_TRUE(runUntil([&] { return channel->answered; })) << c.platform;
             EXPECT_EQ(channel->answerCode, 200) << channel->answerReason;
             // The maker's own playlist request carries the live time and the engine signature.

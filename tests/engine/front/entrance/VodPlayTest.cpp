@@ -263,13 +263,19 @@ TEST_F(VodPlayTest, AFailingOriginIsAnsweredWithTheChannelsErrorNotLeftWaiting) 
     entrance_testing::EngineServer engine(folder / "data");
     for (int port : {dead, garbage.port}) {
         const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/movie/index.m3u8";
-        // The first player waits for the channel's failing tries; a later one learns of them at once.
+        // Each failed try is followed by the next at once, so the channel's own answer after its last
+        // try usually comes first; a server tick that falls among the tries tells the waiting player of
+        // them instead. A later player hears the one or the other at once.
         for (int player = 0; player < 2; ++player) {
             const auto answer =
                 entrance_testing::get(engine.port(), "/play?enc=raw&url=" + core::common::urlEncode(address));
-            EXPECT_EQ(answer.status, 502) << address << " " << answer.head;
-            EXPECT_NE(answer.body.find("Meta Request Failed, error code(53001)"), std::string::npos)
-                << answer.body;
+            if (answer.status == 500) {
+                EXPECT_EQ(answer.body, "Meta Request Failed") << address << " " << answer.head;
+            } else {
+                EXPECT_EQ(answer.status, 502) << address << " " << answer.head;
+                EXPECT_NE(answer.body.find("Meta Request Failed, error code(53001)"), std::string::npos)
+                    << answer.body;
+            }
         }
     }
 }
