@@ -1,9 +1,11 @@
 #include "platform/avfoundation/MediaInput.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 extern "C" {
@@ -48,10 +50,12 @@ const char* probeDecoders() {
 struct MediaInput::Counters {
     std::function<bool()>* stopped = nullptr;
     std::atomic<std::int64_t> bytes{0};
-    // While inspecting: what was read, the start codes seen, and when it must have ended.
+    // While inspecting: what was read, the start codes and samples seen, and when it must have ended.
     bool probing = false;
     std::int64_t probeBytes = 0;
     int startCodes = 0;
+    std::int64_t samples = 0;
+    int playlists = 0;
     int connections = 0;
     Clock::time_point probeDeadline;
     bool probeExpired = false;
@@ -62,12 +66,194 @@ struct MediaInput::Counters {
 
 namespace {
 
-// A connection of the input: reads pass through here to be counted.
+constexpr std::uint32_t fourCC(const char (&name)[5]) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(name[2])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(name[3]));
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+           static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+// Follows an MP4's boxes through the bytes of a connection as they are read, at the offsets the boxes' own
+// sizes give, to count the samples its sample tables and track runs declare. Only box headers are looked
+// at, so the media's bytes between them are never taken for a box; a connection whose first bytes are no
+// MP4 box, or whose reads leave the boxes' order, is followed no further.
+class Mp4Boxes {
+  public:
+    // Takes `size` bytes read at `at` of the connection; returns the samples declared in them.
+    std::int64_t take(std::int64_t at, const std::uint8_t* bytes, int size) {
+        std::int64_t samples = 0;
+        for (int i = 0; i < size && !lost_;) {
+            std::int64_t here = at + i;
+            if (have_ == 0 && here < next_) {
+                i += static_cast<int>(std::min<std::int64_t>(next_ - here, size - i));
+                continue;
+            }
+            if (here != next_ + have_) {
+                // A read past a header it skipped: the demuxer went its own way.
+                lost_ = true;
+                break;
+            }
+            head_[have_++] = bytes[i++];
+            if (std::int64_t declared = 0; headerComplete(declared)) {
+                samples += declared;
+            }
+        }
+        return samples;
+    }
+
+  private:
+    // Bytes of a box past its header that tell what it declares: a table's sample size and count, a track
+    // run's count, a handler's type.
+    static int fieldsOf(std::uint32_t type) {
+        if (type == fourCC("stsz") || type == fourCC("stz2") || type == fourCC("hdlr")) {
+            return 12;
+        }
+        return type == fourCC("trun") ? 8 : 0;
+    }
+
+    // The boxes on the way to a sample table or a track run.
+    static bool isContainer(std::uint32_t type) {
+        constexpr std::uint32_t kContainers[] = {fourCC("moov"), fourCC("trak"), fourCC("mdia"),
+                                                 fourCC("minf"), fourCC("stbl"), fourCC("moof"),
+                                                 fourCC("traf")};
+        return std::find(std::begin(kContainers), std::end(kContainers), type) != std::end(kContainers);
+    }
+
+    // Once the header at next_ is whole, moves on past it; `declared` gets the samples it declares.
+    bool headerComplete(std::int64_t& declared) {
+        if (have_ < 8) {
+            return false;
+        }
+        const std::uint32_t size32 = bigEndian32(head_);
+        const std::uint32_t type = bigEndian32(head_ + 4);
+        const int headerSize = size32 == 1 ? 16 : 8;
+        if (have_ < headerSize) {
+            return false;
+        }
+        if (have_ == 8 &&
+            !std::all_of(head_ + 4, head_ + 8, [](std::uint8_t c) { return c >= 0x20 && c < 0x7f; })) {
+            // No box: the connection holds no MP4, or the demuxer reads it otherwise.
+            lost_ = true;
+            return false;
+        }
+        const std::int64_t start = next_;
+        const std::int64_t room =
+            (ends_.empty() ? std::numeric_limits<std::int64_t>::max() : ends_.back()) - start;
+        std::uint64_t size = size32;
+        if (size32 == 1) {
+            size = static_cast<std::uint64_t>(bigEndian32(head_ + 8)) << 32 | bigEndian32(head_ + 12);
+        }
+        // Sizes as the demuxer takes them: 0 and one past its box's end run to that end.
+        if (size32 == 0 || size > static_cast<std::uint64_t>(room)) {
+            size = static_cast<std::uint64_t>(room);
+        }
+        const int fieldBytes =
+            size >= static_cast<std::uint64_t>(headerSize + fieldsOf(type)) ? fieldsOf(type) : 0;
+        if (have_ < headerSize + fieldBytes) {
+            return false;
+        }
+        have_ = 0;
+        if (size < static_cast<std::uint64_t>(headerSize)) {
+            // Too small to hold its header: the demuxer leaves the box it is in.
+            next_ = start + room;
+            closeEnded();
+            return true;
+        }
+        const std::uint8_t* fields = head_ + headerSize;
+        if (fieldBytes > 0 && type == fourCC("hdlr")) {
+            handler_ = bigEndian32(fields + 8);
+        } else if (fieldBytes > 0 && type == fourCC("stsz")) {
+            // A table of sizes is read, and so counted, byte by byte; one size for all declares its count in
+            // four bytes. Sound of one size is indexed a chunk at a time, not a sample.
+            if (bigEndian32(fields + 4) != 0 && handler_ != fourCC("soun")) {
+                declared = bigEndian32(fields + 8);
+            }
+        } else if (fieldBytes > 0) {
+            // A compact table takes four or eight bits a sample, a track run as few as none.
+            declared = bigEndian32(fields + (type == fourCC("trun") ? 4 : 8));
+        }
+        const std::int64_t end = start + static_cast<std::int64_t>(size);
+        if (isContainer(type)) {
+            ends_.push_back(end);
+            next_ = start + headerSize;
+        } else {
+            next_ = end;
+        }
+        closeEnded();
+        return true;
+    }
+
+    void closeEnded() {
+        while (!ends_.empty() && next_ >= ends_.back()) {
+            ends_.pop_back();
+        }
+    }
+
+    std::int64_t next_ = 0;
+    // Where each box the reads are inside ends, the innermost last.
+    std::vector<std::int64_t> ends_;
+    std::uint8_t head_[28] = {};
+    int have_ = 0;
+    std::uint32_t handler_ = 0;
+    bool lost_ = false;
+};
+
+// Counts the playlists a master playlist names as its bytes are read: each variant, and each rendition with
+// an address of its own. The demuxer keeps some 11 KB for each and, before it opens any, spends time on
+// every pair of them.
+class PlaylistTags {
+  public:
+    int take(const std::uint8_t* bytes, int size) {
+        int named = 0;
+        for (int i = 0; i < size; ++i) {
+            const char c = static_cast<char>(bytes[i]);
+            if (c == '\n' || c == '\r') {
+                line_.clear();
+                rendition_ = false;
+                recent_ = 0;
+                continue;
+            }
+            if (rendition_) {
+                recent_ = recent_ << 8 | bytes[i];
+                if (recent_ == fourCC("URI=")) {
+                    ++named;
+                    rendition_ = false;
+                }
+            } else if (line_.size() < kVariant.size()) {
+                line_ += c;
+                if (line_ == kVariant) {
+                    ++named;
+                } else if (line_ == kRendition) {
+                    rendition_ = true;
+                }
+            }
+        }
+        return named;
+    }
+
+  private:
+    static constexpr std::string_view kVariant = "#EXT-X-STREAM-INF:";
+    static constexpr std::string_view kRendition = "#EXT-X-MEDIA:";
+    // The start of the line, as far as it tells a tag.
+    std::string line_;
+    bool rendition_ = false;
+    std::uint32_t recent_ = 0;
+};
+
+// A connection of the input: its reads pass through here to be counted.
 struct CountedIO {
     AVIOContext* inner = nullptr;
     MediaInput::Counters* counters = nullptr;
     // The last three bytes read, for a start code across two reads.
     std::uint32_t window = 0xffffff;
+    std::int64_t position = 0;
+    Mp4Boxes boxes;
+    PlaylistTags playlists;
 };
 
 int countedRead(void* opaque, std::uint8_t* buffer, int size) {
@@ -83,6 +269,8 @@ int countedRead(void* opaque, std::uint8_t* buffer, int size) {
     if (got < 0) {
         return got;
     }
+    const std::int64_t at = io->position;
+    io->position += got;
     counters.bytes += got;
     if (!counters.probing) {
         return got;
@@ -94,10 +282,17 @@ int countedRead(void* opaque, std::uint8_t* buffer, int size) {
         counters.startCodes += window == 1 ? 1 : 0;
     }
     io->window = window;
+    counters.samples += io->boxes.take(at, buffer, got);
+    counters.playlists += io->playlists.take(buffer, got);
     if (counters.startCodes > MediaInput::kProbeStartCodes) {
         counters.refusal = "more NAL units than can be inspected";
     } else if (counters.probeBytes > MediaInput::kProbeReadBytes) {
         counters.refusal = "more bytes than can be inspected";
+    } else if (counters.samples > MediaInput::kProbeSamples) {
+        counters.refusal = "more samples than can be inspected";
+    } else if (counters.playlists > MediaInput::kProbeConnections) {
+        // Each is read on a connection of its own.
+        counters.refusal = "more playlists than can be inspected";
     }
     return counters.refusal.empty() ? got : AVERROR_INVALIDDATA;
 }
@@ -108,6 +303,9 @@ std::int64_t countedSeek(void* opaque, std::int64_t offset, int whence) {
         return avio_size(io->inner);
     }
     std::int64_t at = avio_seek(io->inner, offset, whence & ~AVSEEK_FORCE);
+    if (at >= 0) {
+        io->position = at;
+    }
     io->window = 0xffffff;
     return at;
 }
@@ -129,7 +327,9 @@ int openCounted(MediaInput::Counters& counters, AVIOContext** io, const char* ur
     if (result < 0) {
         return result;
     }
-    auto* counted = new CountedIO{inner, &counters};
+    auto* counted = new CountedIO;
+    counted->inner = inner;
+    counted->counters = &counters;
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferBytes));
     AVIOContext* outer =
         buffer ? avio_alloc_context(buffer, kBufferBytes, 0, counted, countedRead, nullptr, countedSeek)
@@ -214,6 +414,23 @@ void MediaInput::stopAll() {
     everyInputStopped = true;
 }
 
+std::int64_t MediaInput::stampAt(int stream, double seconds) const {
+    // Microseconds: about 290,000 years, where a double of the time still converts.
+    constexpr double kMostStamp = 0x1p62;
+    double micros = std::floor((start() + seconds) * AV_TIME_BASE);
+    micros = std::isnan(micros) ? 0 : std::clamp(micros, -kMostStamp, kMostStamp);
+    return av_rescale_q_rnd(static_cast<std::int64_t>(micros), AV_TIME_BASE_Q,
+                            format_->streams[stream]->time_base, AV_ROUND_DOWN);
+}
+
+double MediaInput::secondsAt(int stream, std::int64_t stamp) const {
+    return static_cast<double>(stamp) * av_q2d(format_->streams[stream]->time_base) - start();
+}
+
+bool MediaInput::endedBy(int result) const {
+    return result == AVERROR_EOF || (format_->pb && avio_feof(format_->pb));
+}
+
 std::int64_t MediaInput::bytes() const {
     return counters_->bytes.load();
 }
@@ -234,6 +451,7 @@ std::string MediaInput::open(const std::string& url) {
     format_->probesize = kProbeBytes;
     format_->max_analyze_duration = static_cast<std::int64_t>(kProbeSeconds * AV_TIME_BASE);
     format_->codec_whitelist = av_strdup(probeDecoders());
+    format_->max_streams = kProbeStreams;
     auto failed = [&](int code) {
         counters.probing = false;
         if (!counters.refusal.empty()) {

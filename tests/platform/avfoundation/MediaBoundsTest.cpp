@@ -1,19 +1,24 @@
 // The bounds of the player's work on media from outside: a video of the most pixels decoded shows and one
 // just larger does not; a stream whose packets carry far more NAL units than a picture has fails to open
-// (the player's failure) instead of costing gigabytes, and so does a master playlist of a thousand
-// variants; a decoder is given no packet of more NAL units or
-// bytes than the bound; and a look at an address that stalls ends at once when cancelled.
+// (the player's failure) instead of costing gigabytes, and so do a master playlist of a thousand variants
+// and an MP4 whose tables declare more samples than can be indexed; a decoder is given no packet of more
+// NAL units or bytes than the bound; a seek far past a live stream's end lands; and a look at an address
+// that stalls ends at once when cancelled, or when every input stops as the process ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 }
 
 #include "platform/avfoundation/AVPlayerItem.h"
@@ -44,6 +49,45 @@ std::string withUnitsBeforeEachKeyFrame(const std::string& h264, int count) {
         previousType = type;
     }
     out.append(h264, last, std::string::npos);
+    return out;
+}
+
+std::string bigEndian32(std::uint32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        bytes[static_cast<size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+    }
+    return bytes;
+}
+
+// `mp4` (one video track, its media before its moov) with tables declaring `samples` samples of one byte in
+// one chunk, in the few bytes a table of one size takes, as a hostile muxer may.
+std::string declaringSamples(std::string_view mp4, std::uint32_t samples) {
+    std::string out;
+    for (size_t at = 0; at + 8 <= mp4.size();) {
+        std::uint32_t size = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            size = size << 8 | static_cast<unsigned char>(mp4[at + i]);
+        }
+        std::string type(mp4.substr(at + 4, 4));
+        std::string body(mp4.substr(at + 8, size - 8));
+        at += size;
+        if (type == "moov" || type == "trak" || type == "mdia" || type == "minf" || type == "stbl") {
+            body = declaringSamples(body, samples);
+        } else if (type == "stss" || type == "ctts" || type == "sdtp") {
+            continue;
+        } else if (type == "stts") {
+            body = bigEndian32(0) + bigEndian32(1) + bigEndian32(samples) + bigEndian32(1);
+        } else if (type == "stsc") {
+            body = bigEndian32(0) + bigEndian32(1) + bigEndian32(1) + bigEndian32(samples) + bigEndian32(1);
+        } else if (type == "stsz") {
+            body = bigEndian32(0) + bigEndian32(1) + bigEndian32(samples);
+        } else if (type == "stco") {
+            // The first chunk where it was.
+            body = bigEndian32(0) + bigEndian32(1) + body.substr(8, 4);
+        }
+        out += bigEndian32(static_cast<std::uint32_t>(body.size() + 8)) + type + body;
+    }
     return out;
 }
 
@@ -78,12 +122,43 @@ class MediaBounds : public media_testing::ServedMediaTest<MediaBounds> {
         // 20,000 a key frame: the look's three seconds hold more start codes than it inspects.
         testing_support::writeFile(into / "units.h264",
                                    withUnitsBeforeEachKeyFrame(testing_support::readFile(plain), 20000));
-        // A master playlist of a thousand variants, every one the same plain playlist.
-        std::string master = "#EXTM3U\n";
-        for (int i = 0; i < 1000; ++i) {
-            master += "#EXT-X-STREAM-INF:BANDWIDTH=" + std::to_string(100000 + i) + "\nplain.m3u8\n";
+        if (testing_support::runCommand(quiet + "-framerate 10 -f h264 -i '" + plain + "' -c copy '" + d +
+                                        "/plain.mp4'") != 0) {
+            return false;
         }
-        testing_support::writeFile(into / "variants.m3u8", master);
+        std::string mp4 = testing_support::readFile(into / "plain.mp4");
+        for (std::uint32_t samples :
+             {std::uint32_t{MediaInput::kProbeSamples}, std::uint32_t{MediaInput::kProbeSamples + 1}}) {
+            testing_support::writeFile(into / ("samples" + std::to_string(samples) + ".mp4"),
+                                       declaringSamples(mp4, samples));
+        }
+        // Master playlists of forty and of a thousand variants, every one the same plain playlist, and one
+        // of a variant with a thousand sound renditions.
+        for (int variants : {40, 1000}) {
+            std::string master = "#EXTM3U\n";
+            for (int i = 0; i < variants; ++i) {
+                master += "#EXT-X-STREAM-INF:BANDWIDTH=" + std::to_string(100000 + i) + "\nplain.m3u8\n";
+            }
+            testing_support::writeFile(into / ("variants" + std::to_string(variants) + ".m3u8"), master);
+        }
+        std::string renditions = "#EXTM3U\n";
+        for (int i = 0; i < 1000; ++i) {
+            renditions += "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"" + std::to_string(i) +
+                          "\",URI=\"plain.m3u8\"\n";
+        }
+        testing_support::writeFile(
+            into / "renditions.m3u8",
+            renditions + "#EXT-X-STREAM-INF:BANDWIDTH=100000,AUDIO=\"a\"\nplain.m3u8\n");
+        // A TS of a hundred video streams.
+        std::string maps;
+        for (int i = 0; i < 100; ++i) {
+            maps += " -map 0:v";
+        }
+        if (testing_support::runCommand(
+                quiet + "-f lavfi -i testsrc=size=64x48:rate=2:duration=1 -c:v mpeg2video -threads 1" + maps +
+                " '" + d + "/streams.ts'") != 0) {
+            return false;
+        }
         if (testing_support::runCommand(
                 quiet + "-fflags +genpts -framerate 10 -f h264 -i '" + plain +
                 "' -c copy -f hls -hls_time 1 -hls_list_size 0 -hls_segment_filename '" + d +
@@ -149,14 +224,75 @@ TEST_F(MediaBounds, AStreamOfFarMoreNalUnitsThanAPictureHasFailsToOpen) {
     EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
 }
 
-TEST_F(MediaBounds, AMasterPlaylistOfMoreVariantsThanCanBeInspectedFailsToOpen) {
+TEST_F(MediaBounds, AMasterPlaylistOfMorePlaylistsThanCanBeInspectedFailsToOpen) {
     MediaReader::Probe plain = MediaReader::probe(server->url("plain.m3u8"));
     EXPECT_TRUE(plain.opened) << plain.failure;
-    auto began = std::chrono::steady_clock::now();
-    MediaReader::Probe probe = MediaReader::probe(server->url("variants.m3u8"));
-    EXPECT_FALSE(probe.opened);
-    EXPECT_NE(probe.failure.find("connections"), std::string::npos) << probe.failure;
-    EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
+    struct Case {
+        const char* file;
+        // What the look ran out of.
+        const char* failure;
+    };
+    // Forty variants and their segments need more connections than the look opens; a thousand playlists
+    // are refused as they are named, before the demuxer keeps anything for them.
+    const Case cases[] = {
+        {"variants40.m3u8", "connections"},
+        {"variants1000.m3u8", "playlists"},
+        {"renditions.m3u8", "playlists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto began = std::chrono::steady_clock::now();
+        MediaReader::Probe probe = MediaReader::probe(server->url(c.file));
+        EXPECT_FALSE(probe.opened);
+        EXPECT_NE(probe.failure.find(c.failure), std::string::npos) << probe.failure;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
+    }
+}
+
+TEST_F(MediaBounds, AContainerOfMoreStreamsThanCanBeInspectedKeepsTheFirstAndPlays) {
+    MediaInput input([] { return false; });
+    ASSERT_EQ(input.open(server->url("streams.ts")), "");
+    EXPECT_EQ(input.format()->nb_streams, static_cast<unsigned>(MediaInput::kProbeStreams));
+    auto item = AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(server->url("streams.ts")));
+    ASSERT_TRUE(waitFor([&] { return item->status() != AVPlayerItemStatus::Unknown; }));
+    EXPECT_EQ(item->status(), AVPlayerItemStatus::ReadyToPlay) << item->errorDescription();
+}
+
+TEST_F(MediaBounds, AnMp4DeclaringMoreSamplesThanCanBeIndexedFailsToOpen) {
+    struct Case {
+        std::string file;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"plain.mp4", true},
+        {"samples" + std::to_string(MediaInput::kProbeSamples) + ".mp4", true},
+        {"samples" + std::to_string(MediaInput::kProbeSamples + 1) + ".mp4", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto began = std::chrono::steady_clock::now();
+        MediaReader::Probe probe = MediaReader::probe(server->url(c.file));
+        EXPECT_EQ(probe.opened, c.opens) << probe.failure;
+        if (!c.opens) {
+            EXPECT_NE(probe.failure.find("samples"), std::string::npos) << probe.failure;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
+    }
+}
+
+TEST_F(MediaBounds, ASeekFarPastTheEndOfMediaOfNoKnownDurationLands) {
+    MediaReader reader(server->url("plain.h264"), [] {});
+    ASSERT_TRUE(testing_support::pollUntil([&] { return reader.state().opened || reader.state().failed; }));
+    ASSERT_TRUE(reader.state().opened) << reader.state().failure;
+    // The case at hand: no duration to hold the target to.
+    ASSERT_TRUE(std::isnan(reader.state().duration));
+    for (double target : {1e300, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(target);
+        std::uint64_t seek = reader.seek(target, 0, 0);
+        ASSERT_TRUE(testing_support::pollUntil([&] { return reader.state().seekLanded == seek; }));
+        EXPECT_TRUE(reader.state().endOfStream);
+        EXPECT_FALSE(reader.state().failed) << reader.state().failure;
+    }
 }
 
 TEST(MediaPacketBounds, ADecoderIsGivenNoPacketOfMoreNalUnitsOrBytesThanTheBound) {
