@@ -11,9 +11,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -375,4 +377,30 @@ TEST_F(MediaBounds, ALookAtAStalledAddressEndsAtOnceWhenCancelled) {
             AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(server->url("4096x2320.ts")));
     }
     EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
+}
+
+// Run in a process of its own: the stop is for good.
+TEST(MediaStopAll, ALookUnderWayAndEveryLaterOneEndAtOnceWhenEveryInputStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto stopsAtOnce = [] {
+        testing_support::TempHome home(false);
+        media_testing::MediaServer server(home.path());
+        server.stall();
+        std::atomic<bool> ended{false};
+        std::thread look([&] {
+            MediaReader::probe(server.url("stalled.ts"));
+            ended = true;
+        });
+        // The look waits on the server, well inside its own time limit.
+        bool waiting = !testing_support::pollUntil([&] { return ended.load(); }, std::chrono::seconds(1));
+        auto stopped = std::chrono::steady_clock::now();
+        MediaInput::stopAll();
+        bool ends = testing_support::pollUntil([&] { return ended.load(); }, std::chrono::seconds(60));
+        look.join();
+        MediaReader::Probe later = MediaReader::probe(server.url("stalled.ts"));
+        // Ended by the stop, not by the looks' own time limit.
+        bool atOnce = std::chrono::steady_clock::now() - stopped < MediaInput::kProbeTime;
+        return waiting && ends && !later.opened && atOnce;
+    };
+    EXPECT_EXIT(std::exit(stopsAtOnce() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
