@@ -88,9 +88,19 @@ class Mp4Boxes {
     std::int64_t take(std::int64_t at, const std::uint8_t* bytes, int size) {
         std::int64_t samples = 0;
         for (int i = 0; i < size && !lost_;) {
-            std::int64_t here = at + i;
+            const std::int64_t here = at + i;
+            const bool inTable = tableNext_ < tableEnd_;
+            if (inTable && here == tableNext_) {
+                samples += takeChunkEntryByte(bytes[i]);
+            }
             if (have_ == 0 && here < next_) {
-                i += static_cast<int>(std::min<std::int64_t>(next_ - here, size - i));
+                // The demuxer reads a chunk table on past its box when its count says so: those bytes are
+                // entries to it, and boxes too when it goes back to read on.
+                std::int64_t skip = next_ - here;
+                if (inTable && tableNext_ > here) {
+                    skip = std::min(skip, tableNext_ - here);
+                }
+                i += static_cast<int>(std::min<std::int64_t>(skip, size - i));
                 continue;
             }
             if (here != next_ + have_) {
@@ -113,7 +123,11 @@ class Mp4Boxes {
         if (type == fourCC("stsz") || type == fourCC("stz2") || type == fourCC("hdlr")) {
             return 12;
         }
-        return type == fourCC("trun") ? 8 : 0;
+        if (type == fourCC("trun") || type == fourCC("stsc") || type == fourCC("stco") ||
+            type == fourCC("co64")) {
+            return 8;
+        }
+        return 0;
     }
 
     // The boxes on the way to a sample table or a track run.
@@ -165,15 +179,28 @@ class Mp4Boxes {
             return true;
         }
         const std::uint8_t* fields = head_ + headerSize;
-        if (fieldBytes > 0 && type == fourCC("hdlr")) {
-            handler_ = bigEndian32(fields + 8);
+        if (type == fourCC("trak")) {
+            startTrack();
+        } else if (fieldBytes > 0 && (type == fourCC("stco") || type == fourCC("co64"))) {
+            chunks_ = bigEndian32(fields + 4);
+            declared = chargeSoundChunks();
+        } else if (fieldBytes > 0 && type == fourCC("stsc") && handler_ != fourCC("vide")) {
+            tableStart_ = start + headerSize + fieldBytes;
+            tableNext_ = tableStart_;
+            tableEnd_ = tableStart_ + std::int64_t{bigEndian32(fields + 4)} * kChunkEntryBytes;
+        } else if (fieldBytes > 0 && type == fourCC("hdlr")) {
+            // As the demuxer takes a handler: the data handler of a QuickTime file changes nothing.
+            std::uint32_t handler = bigEndian32(fields + 8);
+            if (handler == fourCC("vide") || handler == fourCC("soun") || handler == fourCC("m1a ")) {
+                handler_ = handler == fourCC("vide") ? handler : fourCC("soun");
+            }
         } else if (fieldBytes > 0 && type == fourCC("stsz")) {
             // A table of sizes is read, and so counted, byte by byte; one size for all declares its count in
             // four bytes. Sound of one size is indexed a chunk at a time, not a sample.
             if (bigEndian32(fields + 4) != 0 && handler_ != fourCC("soun")) {
                 declared = bigEndian32(fields + 8);
             }
-        } else if (fieldBytes > 0) {
+        } else if (fieldBytes > 0 && (type == fourCC("stz2") || type == fourCC("trun"))) {
             // A compact table takes four or eight bits a sample, a track run as few as none.
             declared = bigEndian32(fields + (type == fourCC("trun") ? 4 : 8));
         }
@@ -188,6 +215,44 @@ class Mp4Boxes {
         return true;
     }
 
+    void startTrack() {
+        handler_ = 0;
+        chunks_ = 0;
+        mostPerChunk_ = 0;
+        charged_ = 0;
+        tableNext_ = tableEnd_ = 0;
+    }
+
+    // Sound of one size is indexed by pieces of its chunks, of no fewer than 160 samples each (a frame of
+    // GSM; 1024 for most), so its entries are at most its chunks times its largest chunk over 160; charged
+    // as the chunk count and the chunk table arrive, in either order, for every track that may be sound
+    // (the demuxer takes one of no handler for sound by its sample description).
+    std::int64_t chargeSoundChunks() {
+        if (handler_ == fourCC("vide")) {
+            return 0;
+        }
+        const std::int64_t entries = chunks_ * ((mostPerChunk_ + kLeastPiece - 1) / kLeastPiece);
+        const std::int64_t more = std::max<std::int64_t>(0, entries - charged_);
+        charged_ += more;
+        return more;
+    }
+
+    // An entry of a chunk table: its first chunk, its samples a chunk, its description.
+    std::int64_t takeChunkEntryByte(std::uint8_t byte) {
+        const std::int64_t within = (tableNext_ - tableStart_) % kChunkEntryBytes;
+        ++tableNext_;
+        if (within < 4 || within >= 8) {
+            return 0;
+        }
+        perChunk_ = perChunk_ << 8 | byte;
+        if (within < 7) {
+            return 0;
+        }
+        mostPerChunk_ = std::max(mostPerChunk_, perChunk_);
+        perChunk_ = 0;
+        return chargeSoundChunks();
+    }
+
     void closeEnded() {
         while (!ends_.empty() && next_ >= ends_.back()) {
             ends_.pop_back();
@@ -199,8 +264,19 @@ class Mp4Boxes {
     std::vector<std::int64_t> ends_;
     std::uint8_t head_[28] = {};
     int have_ = 0;
-    std::uint32_t handler_ = 0;
     bool lost_ = false;
+    // Of the track being read: its handler, and for sound its chunks, their largest count of samples, and
+    // the index entries charged for them; where its chunk table's entries lie.
+    static constexpr std::int64_t kChunkEntryBytes = 12;
+    static constexpr std::int64_t kLeastPiece = 160;
+    std::uint32_t handler_ = 0;
+    std::int64_t chunks_ = 0;
+    std::int64_t mostPerChunk_ = 0;
+    std::int64_t perChunk_ = 0;
+    std::int64_t charged_ = 0;
+    std::int64_t tableStart_ = 0;
+    std::int64_t tableNext_ = 0;
+    std::int64_t tableEnd_ = 0;
 };
 
 // Counts the playlists a master playlist names as its bytes are read: each variant, and each rendition with
