@@ -50,11 +50,13 @@ const char* probeDecoders() {
 struct MediaInput::Counters {
     std::function<bool()>* stopped = nullptr;
     std::atomic<std::int64_t> bytes{0};
-    // While inspecting: what was read, the start codes and samples seen, and when it must have ended.
+    // While inspecting: what was read, the start codes, samples (and pieces of chunks) and playlists seen,
+    // and when it must have ended.
     bool probing = false;
     std::int64_t probeBytes = 0;
     int startCodes = 0;
     std::int64_t samples = 0;
+    std::int64_t pieces = 0;
     int playlists = 0;
     int connections = 0;
     Clock::time_point probeDeadline;
@@ -78,198 +80,206 @@ std::uint32_t bigEndian32(const std::uint8_t* bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
 }
 
-// Follows an MP4's boxes through the bytes of a connection as they are read, at the offsets the boxes' own
-// sizes give, to count the samples its sample tables and track runs declare. Only box headers are looked
-// at, so the media's bytes between them are never taken for a box; a connection whose first bytes are no
-// MP4 box, or whose reads leave the boxes' order, is followed no further.
-class Mp4Boxes {
+// Counts the samples an MP4 declares as its bytes are read: the demuxer makes an index entry of each before
+// it reads any. It takes a box wherever the box around it is one it reads box by box (a track's edit list,
+// a sample description's extensions, a track outside any movie), so every byte of the file but the media's
+// own (the top-level boxes of media and free space, found by their sizes) is looked at for the boxes that
+// declare samples. A connection whose first bytes are no box is no MP4.
+class Mp4Samples {
   public:
-    // Takes `size` bytes read at `at` of the connection; returns the samples declared in them.
-    std::int64_t take(std::int64_t at, const std::uint8_t* bytes, int size) {
+    // Takes `size` bytes read at `at` of the connection; the samples declared in them, or -1 for a header
+    // no inspection can follow. `pieces` grows by the pieces of chunks they declare.
+    std::int64_t take(std::int64_t at, const std::uint8_t* bytes, int size, std::int64_t& pieces) {
         std::int64_t samples = 0;
-        for (int i = 0; i < size && !lost_;) {
+        const std::int64_t charged = charged_;
+        for (int i = 0; i < size && !none_; ++i) {
             const std::int64_t here = at + i;
-            const bool inTable = tableNext_ < tableEnd_;
-            if (inTable && here == tableNext_) {
-                samples += takeChunkEntryByte(bytes[i]);
-            }
-            if (have_ == 0 && here < next_) {
-                // The demuxer reads a chunk table on past its box when its count says so: those bytes are
-                // entries to it, and boxes too when it goes back to read on.
-                std::int64_t skip = next_ - here;
-                if (inTable && tableNext_ > here) {
-                    skip = std::min(skip, tableNext_ - here);
-                }
-                i += static_cast<int>(std::min<std::int64_t>(skip, size - i));
+            if (!lookedAt(here, bytes[i])) {
                 continue;
             }
-            if (here != next_ + have_) {
-                // A read past a header it skipped: the demuxer went its own way.
-                lost_ = true;
-                break;
+            std::int64_t declared = scan(here, bytes[i]);
+            if (declared < 0) {
+                return -1;
             }
-            head_[have_++] = bytes[i++];
-            if (std::int64_t declared = 0; headerComplete(declared)) {
-                samples += declared;
-            }
+            samples += declared;
         }
+        pieces += charged_ - charged;
         return samples;
     }
 
   private:
-    // Bytes of a box past its header that tell what it declares: a table's sample size and count, a track
-    // run's count, a handler's type.
+    // Bytes past a box's type that tell what it declares.
     static int fieldsOf(std::uint32_t type) {
-        if (type == fourCC("stsz") || type == fourCC("stz2") || type == fourCC("hdlr")) {
+        if (type == fourCC("stsz") || type == fourCC("stz2")) {
             return 12;
         }
         if (type == fourCC("trun") || type == fourCC("stsc") || type == fourCC("stco") ||
             type == fourCC("co64")) {
             return 8;
         }
-        return 0;
+        // A compressed movie box, whose boxes would pass unseen.
+        return type == fourCC("cmov") ? 0 : -1;
     }
 
-    // The boxes on the way to a sample table or a track run.
-    static bool isContainer(std::uint32_t type) {
-        constexpr std::uint32_t kContainers[] = {fourCC("moov"), fourCC("trak"), fourCC("mdia"),
-                                                 fourCC("minf"), fourCC("stbl"), fourCC("moof"),
-                                                 fourCC("traf")};
-        return std::find(std::begin(kContainers), std::end(kContainers), type) != std::end(kContainers);
+    static bool isMedia(std::uint32_t type) {
+        return type == fourCC("mdat") || type == fourCC("free") || type == fourCC("skip") ||
+               type == fourCC("wide");
     }
 
-    // Once the header at next_ is whole, moves on past it; `declared` gets the samples it declares.
-    bool headerComplete(std::int64_t& declared) {
-        if (have_ < 8) {
-            return false;
-        }
-        const std::uint32_t size32 = bigEndian32(head_);
-        const std::uint32_t type = bigEndian32(head_ + 4);
-        const int headerSize = size32 == 1 ? 16 : 8;
-        if (have_ < headerSize) {
-            return false;
-        }
-        if (have_ == 8 &&
-            !std::all_of(head_ + 4, head_ + 8, [](std::uint8_t c) { return c >= 0x20 && c < 0x7f; })) {
-            // No box: the connection holds no MP4, or the demuxer reads it otherwise.
-            lost_ = true;
-            return false;
-        }
-        const std::int64_t start = next_;
-        const std::int64_t room =
-            (ends_.empty() ? std::numeric_limits<std::int64_t>::max() : ends_.back()) - start;
-        std::uint64_t size = size32;
-        if (size32 == 1) {
-            size = static_cast<std::uint64_t>(bigEndian32(head_ + 8)) << 32 | bigEndian32(head_ + 12);
-        }
-        // Sizes as the demuxer takes them: 0 and one past its box's end run to that end.
-        if (size32 == 0 || size > static_cast<std::uint64_t>(room)) {
-            size = static_cast<std::uint64_t>(room);
-        }
-        const int fieldBytes =
-            size >= static_cast<std::uint64_t>(headerSize + fieldsOf(type)) ? fieldsOf(type) : 0;
-        if (have_ < headerSize + fieldBytes) {
-            return false;
-        }
-        have_ = 0;
-        if (size < static_cast<std::uint64_t>(headerSize)) {
-            // Too small to hold its header: the demuxer leaves the box it is in.
-            next_ = start + room;
-            closeEnded();
+    // Follows the top-level boxes; whether the byte at `here` is to be looked at.
+    bool lookedAt(std::int64_t here, std::uint8_t byte) {
+        if (lost_) {
             return true;
         }
-        const std::uint8_t* fields = head_ + headerSize;
-        if (type == fourCC("trak")) {
-            startTrack();
-        } else if (fieldBytes > 0 && (type == fourCC("stco") || type == fourCC("co64"))) {
-            chunks_ = bigEndian32(fields + 4);
-            declared = chargeSoundChunks();
-        } else if (fieldBytes > 0 && type == fourCC("stsc") && handler_ != fourCC("vide")) {
-            tableStart_ = start + headerSize + fieldBytes;
-            tableNext_ = tableStart_;
-            tableEnd_ = tableStart_ + std::int64_t{bigEndian32(fields + 4)} * kChunkEntryBytes;
-        } else if (fieldBytes > 0 && type == fourCC("hdlr")) {
-            // As the demuxer takes a handler: the data handler of a QuickTime file changes nothing.
-            std::uint32_t handler = bigEndian32(fields + 8);
-            if (handler == fourCC("vide") || handler == fourCC("soun") || handler == fourCC("m1a ")) {
-                handler_ = handler == fourCC("vide") ? handler : fourCC("soun");
-            }
-        } else if (fieldBytes > 0 && type == fourCC("stsz")) {
-            // A table of sizes is read, and so counted, byte by byte; one size for all declares its count in
-            // four bytes. Sound of one size is indexed a chunk at a time, not a sample.
-            if (bigEndian32(fields + 4) != 0 && handler_ != fourCC("soun")) {
-                declared = bigEndian32(fields + 8);
-            }
-        } else if (fieldBytes > 0 && (type == fourCC("stz2") || type == fourCC("trun"))) {
-            // A compact table takes four or eight bits a sample, a track run as few as none.
-            declared = bigEndian32(fields + (type == fourCC("trun") ? 4 : 8));
+        if (have_ == 0 && here < next_) {
+            return !inMedia_;
         }
-        const std::int64_t end = start + static_cast<std::int64_t>(size);
-        if (isContainer(type)) {
-            ends_.push_back(end);
-            next_ = start + headerSize;
+        if (here != next_ + have_) {
+            // The demuxer read past a header it skipped: from here on, every byte.
+            lost_ = true;
+            return true;
+        }
+        head_[have_++] = byte;
+        if (have_ < 8 || (bigEndian32(head_) == 1 && have_ < 16)) {
+            return true;
+        }
+        if (!std::all_of(head_ + 4, head_ + 8, [](std::uint8_t c) { return c >= 0x20 && c < 0x7f; })) {
+            none_ = next_ == 0;
+            lost_ = true;
+            return true;
+        }
+        const std::uint32_t size32 = bigEndian32(head_);
+        const std::uint64_t size =
+            size32 == 1 ? static_cast<std::uint64_t>(bigEndian32(head_ + 8)) << 32 | bigEndian32(head_ + 12)
+                        : size32;
+        const std::int64_t start = next_;
+        const std::int64_t room = std::numeric_limits<std::int64_t>::max() - start;
+        have_ = 0;
+        inMedia_ = isMedia(bigEndian32(head_ + 4));
+        if (size32 == 0 || size > static_cast<std::uint64_t>(room)) {
+            next_ = std::numeric_limits<std::int64_t>::max();
+        } else if (size < static_cast<std::uint64_t>(size32 == 1 ? 16 : 8)) {
+            lost_ = true;
         } else {
-            next_ = end;
+            next_ = start + static_cast<std::int64_t>(size);
         }
-        closeEnded();
         return true;
     }
 
-    void startTrack() {
-        handler_ = 0;
-        chunks_ = 0;
-        mostPerChunk_ = 0;
-        charged_ = 0;
-        tableNext_ = tableEnd_ = 0;
+    std::int64_t scan(std::int64_t here, std::uint8_t byte) {
+        if (here != last_ + 1) {
+            // A seek: nothing read before it runs on into this.
+            recent_ = 0;
+            known_ = 0;
+            pending_ = 0;
+        }
+        last_ = here;
+        std::int64_t declared = 0;
+        if (tableNext_ < tableEnd_ && here == tableNext_) {
+            takeChunkEntryByte(byte);
+        }
+        for (int k = 0; k < pending_;) {
+            Fields& f = fields_[k];
+            f.bytes[f.have++] = byte;
+            if (f.have < fieldsOf(f.type)) {
+                ++k;
+                continue;
+            }
+            std::int64_t more = declaredBy(f.type, f.bytes, here);
+            if (more < 0) {
+                return -1;
+            }
+            declared += more;
+            fields_[k] = fields_[--pending_];
+        }
+        recent_ = recent_ << 8 | byte;
+        known_ = std::min(known_ + 1, 8);
+        const std::uint32_t type = static_cast<std::uint32_t>(recent_);
+        if (known_ == 8 && fieldsOf(type) == 0) {
+            return -1;
+        }
+        // Types do not overlap themselves, so no more than three are ever waiting for their fields.
+        if (known_ == 8 && fieldsOf(type) > 0 && pending_ < kMostPending) {
+            fields_[pending_++] = Fields{type, 0, {}};
+        }
+        return declared;
     }
 
-    // Sound of one size is indexed by pieces of its chunks, of no fewer than 160 samples each (a frame of
-    // GSM; 1024 for most), so its entries are at most its chunks times its largest chunk over 160; charged
-    // as the chunk count and the chunk table arrive, in either order, for every track that may be sound
-    // (the demuxer takes one of no handler for sound by its sample description).
-    std::int64_t chargeSoundChunks() {
-        if (handler_ == fourCC("vide")) {
+    std::int64_t declaredBy(std::uint32_t type, const std::uint8_t* f, std::int64_t here) {
+        if (type == fourCC("stsz")) {
+            // A table of sizes is read, and so counted, byte by byte; one size for all declares its count in
+            // four bytes.
+            return bigEndian32(f + 4) != 0 ? bigEndian32(f + 8) : 0;
+        }
+        if (type == fourCC("stz2")) {
+            // Four or eight bits a sample.
+            return bigEndian32(f + 8);
+        }
+        if (type == fourCC("trun")) {
+            // As few as no bytes a sample.
+            return bigEndian32(f + 4);
+        }
+        if (type == fourCC("stsc")) {
+            // Tables that overlap are no muxer's.
+            if (tableNext_ < tableEnd_) {
+                return -1;
+            }
+            tableStart_ = here + 1;
+            tableNext_ = tableStart_;
+            tableEnd_ = tableStart_ + std::int64_t{bigEndian32(f + 4)} * kChunkEntryBytes;
             return 0;
         }
-        const std::int64_t entries = chunks_ * ((mostPerChunk_ + kLeastPiece - 1) / kLeastPiece);
-        const std::int64_t more = std::max<std::int64_t>(0, entries - charged_);
-        charged_ += more;
-        return more;
+        chunks_ =
+            std::min<std::int64_t>(chunks_ + bigEndian32(f + 4), std::numeric_limits<std::uint32_t>::max());
+        chargeChunks();
+        return 0;
+    }
+
+    // Sound of one size is indexed by pieces of its chunks, of no fewer than 160 samples (a frame of GSM;
+    // 1024 for most), rather than by its samples: so the entries of every track are at most its chunks times
+    // its largest chunk over 160, charged as the chunk counts and tables arrive, in any order.
+    void chargeChunks() {
+        charged_ = std::max(charged_, chunks_ * ((mostPerChunk_ + kLeastPiece - 1) / kLeastPiece));
     }
 
     // An entry of a chunk table: its first chunk, its samples a chunk, its description.
-    std::int64_t takeChunkEntryByte(std::uint8_t byte) {
+    void takeChunkEntryByte(std::uint8_t byte) {
         const std::int64_t within = (tableNext_ - tableStart_) % kChunkEntryBytes;
         ++tableNext_;
-        if (within < 4 || within >= 8) {
-            return 0;
+        if (within >= 4 && within < 8) {
+            perChunk_ = perChunk_ << 8 | byte;
         }
-        perChunk_ = perChunk_ << 8 | byte;
-        if (within < 7) {
-            return 0;
-        }
-        mostPerChunk_ = std::max(mostPerChunk_, perChunk_);
-        perChunk_ = 0;
-        return chargeSoundChunks();
-    }
-
-    void closeEnded() {
-        while (!ends_.empty() && next_ >= ends_.back()) {
-            ends_.pop_back();
+        if (within == 7) {
+            mostPerChunk_ = std::max(mostPerChunk_, perChunk_);
+            perChunk_ = 0;
+            chargeChunks();
         }
     }
 
-    std::int64_t next_ = 0;
-    // Where each box the reads are inside ends, the innermost last.
-    std::vector<std::int64_t> ends_;
-    std::uint8_t head_[28] = {};
-    int have_ = 0;
-    bool lost_ = false;
-    // Of the track being read: its handler, and for sound its chunks, their largest count of samples, and
-    // the index entries charged for them; where its chunk table's entries lie.
+    static constexpr int kMostPending = 4;
     static constexpr std::int64_t kChunkEntryBytes = 12;
     static constexpr std::int64_t kLeastPiece = 160;
-    std::uint32_t handler_ = 0;
+
+    // The top-level boxes: where the next begins, its header so far, whether the one read holds media.
+    std::int64_t next_ = 0;
+    std::uint8_t head_[16] = {};
+    int have_ = 0;
+    bool inMedia_ = false;
+    bool lost_ = false;
+    bool none_ = false;
+    // The last bytes looked at (a box's size and type), and the boxes waiting for their fields.
+    std::int64_t last_ = -2;
+    std::uint64_t recent_ = 0;
+    int known_ = 0;
+    struct Fields {
+        std::uint32_t type;
+        int have;
+        std::uint8_t bytes[12];
+    };
+    Fields fields_[kMostPending] = {};
+    int pending_ = 0;
+    // The chunks declared, their largest count of samples, and the index entries charged for them; where
+    // the chunk table being read lies.
     std::int64_t chunks_ = 0;
     std::int64_t mostPerChunk_ = 0;
     std::int64_t perChunk_ = 0;
@@ -328,7 +338,7 @@ struct CountedIO {
     // The last three bytes read, for a start code across two reads.
     std::uint32_t window = 0xffffff;
     std::int64_t position = 0;
-    Mp4Boxes boxes;
+    Mp4Samples samples;
     PlaylistTags playlists;
 };
 
@@ -358,13 +368,16 @@ int countedRead(void* opaque, std::uint8_t* buffer, int size) {
         counters.startCodes += window == 1 ? 1 : 0;
     }
     io->window = window;
-    counters.samples += io->boxes.take(at, buffer, got);
+    const std::int64_t declared = io->samples.take(at, buffer, got, counters.pieces);
+    counters.samples += std::max<std::int64_t>(declared, 0);
     counters.playlists += io->playlists.take(buffer, got);
-    if (counters.startCodes > MediaInput::kProbeStartCodes) {
+    if (declared < 0) {
+        counters.refusal = "an MP4 header that cannot be inspected";
+    } else if (counters.startCodes > MediaInput::kProbeStartCodes) {
         counters.refusal = "more NAL units than can be inspected";
     } else if (counters.probeBytes > MediaInput::kProbeReadBytes) {
         counters.refusal = "more bytes than can be inspected";
-    } else if (counters.samples > MediaInput::kProbeSamples) {
+    } else if (counters.samples > MediaInput::kProbeSamples || counters.pieces > MediaInput::kProbeSamples) {
         counters.refusal = "more samples than can be inspected";
     } else if (counters.playlists > MediaInput::kProbeConnections) {
         // Each is read on a connection of its own.

@@ -30,9 +30,11 @@ class MediaInput {
     // A demuxer reads on past the probe size to finish a packet, a playlist or a header: this holds every
     // byte read while inspecting, the playlist included.
     static constexpr std::int64_t kProbeReadBytes = 16 << 20;
-    // Samples an MP4's tables and track runs may declare: the demuxer makes an index entry of 24 bytes for
-    // each before it reads any, and a table of sizes in a few bytes can declare billions. A table that
-    // lists its samples' sizes takes 4 bytes a sample, so the bytes read already hold it to this many.
+    // Samples an MP4's tables and track runs may declare, and pieces of chunks its sound may be indexed by:
+    // the demuxer makes an index entry of 24 bytes for each before it reads any, and a table of one size
+    // can declare billions in a few bytes. A table that lists its samples' sizes takes 4 bytes a sample, so
+    // the bytes read already hold it to this many (100 MB of index; a three-hour film at 60 frames a second
+    // has 650,000).
     static constexpr std::int64_t kProbeSamples = kProbeReadBytes / 4;
     // Streams a container may have while inspecting: each costs the inspection a decoder and its buffers,
     // most of a megabyte, and a TS can name eight thousand in a few kilobytes of tables.

@@ -62,9 +62,15 @@ std::string bigEndian32(std::uint32_t value) {
     return bytes;
 }
 
+// Where a hostile muxer may put the table of one size that declares an MP4's samples: in the sample table,
+// or where the demuxer reads it as well, in the track's edit list or among its sample description's boxes.
+enum class SampleTablePlace { Table, EditList, SampleDescription };
+
 // `mp4` (one video track, its media before its moov) with tables declaring `samples` samples of one byte in
-// one chunk, in the few bytes a table of one size takes, as a hostile muxer may.
-std::string declaringSamples(std::string_view mp4, std::uint32_t samples) {
+// one chunk, in the few bytes a table of one size takes.
+std::string declaringSamples(std::string_view mp4, std::uint32_t samples, SampleTablePlace place) {
+    const std::string sizes =
+        bigEndian32(20) + "stsz" + bigEndian32(0) + bigEndian32(1) + bigEndian32(samples);
     std::string out;
     for (size_t at = 0; at + 8 <= mp4.size();) {
         std::uint32_t size = 0;
@@ -74,8 +80,11 @@ std::string declaringSamples(std::string_view mp4, std::uint32_t samples) {
         std::string type(mp4.substr(at + 4, 4));
         std::string body(mp4.substr(at + 8, size - 8));
         at += size;
-        if (type == "moov" || type == "trak" || type == "mdia" || type == "minf" || type == "stbl") {
-            body = declaringSamples(body, samples);
+        if (type == "moov" || type == "mdia" || type == "minf" || type == "stbl") {
+            body = declaringSamples(body, samples, place);
+        } else if (type == "trak") {
+            body = (place == SampleTablePlace::EditList ? bigEndian32(28) + "edts" + sizes : std::string()) +
+                   declaringSamples(body, samples, place);
         } else if (type == "stss" || type == "ctts" || type == "sdtp") {
             continue;
         } else if (type == "stts") {
@@ -83,7 +92,15 @@ std::string declaringSamples(std::string_view mp4, std::uint32_t samples) {
         } else if (type == "stsc") {
             body = bigEndian32(0) + bigEndian32(1) + bigEndian32(1) + bigEndian32(samples) + bigEndian32(1);
         } else if (type == "stsz") {
-            body = bigEndian32(0) + bigEndian32(1) + bigEndian32(samples);
+            if (place != SampleTablePlace::Table) {
+                continue;
+            }
+            body = sizes.substr(8);
+        } else if (type == "stsd" && place == SampleTablePlace::SampleDescription) {
+            // The one entry, with the table after its own boxes.
+            std::string entry = body.substr(8) + sizes;
+            body =
+                body.substr(0, 8) + bigEndian32(static_cast<std::uint32_t>(entry.size())) + entry.substr(4);
         } else if (type == "stco") {
             // The first chunk where it was.
             body = bigEndian32(0) + bigEndian32(1) + body.substr(8, 4);
@@ -129,11 +146,15 @@ class MediaBounds : public media_testing::ServedMediaTest<MediaBounds> {
             return false;
         }
         std::string mp4 = testing_support::readFile(into / "plain.mp4");
-        for (std::uint32_t samples :
-             {std::uint32_t{MediaInput::kProbeSamples}, std::uint32_t{MediaInput::kProbeSamples + 1}}) {
-            testing_support::writeFile(into / ("samples" + std::to_string(samples) + ".mp4"),
-                                       declaringSamples(mp4, samples));
-        }
+        const std::uint32_t most = MediaInput::kProbeSamples;
+        testing_support::writeFile(into / "samples-at-the-bound.mp4",
+                                   declaringSamples(mp4, most, SampleTablePlace::Table));
+        testing_support::writeFile(into / "samples-past-the-bound.mp4",
+                                   declaringSamples(mp4, most + 1, SampleTablePlace::Table));
+        testing_support::writeFile(into / "samples-in-the-edit-list.mp4",
+                                   declaringSamples(mp4, most + 1, SampleTablePlace::EditList));
+        testing_support::writeFile(into / "samples-in-the-description.mp4",
+                                   declaringSamples(mp4, most + 1, SampleTablePlace::SampleDescription));
         // Master playlists of forty and of a thousand variants, every one the same plain playlist, and one
         // of a variant with a thousand sound renditions.
         for (int variants : {40, 1000}) {
@@ -262,13 +283,15 @@ TEST_F(MediaBounds, AContainerOfMoreStreamsThanCanBeInspectedKeepsTheFirstAndPla
 
 TEST_F(MediaBounds, AnMp4DeclaringMoreSamplesThanCanBeIndexedFailsToOpen) {
     struct Case {
-        std::string file;
+        const char* file;
         bool opens;
     };
     const Case cases[] = {
         {"plain.mp4", true},
-        {"samples" + std::to_string(MediaInput::kProbeSamples) + ".mp4", true},
-        {"samples" + std::to_string(MediaInput::kProbeSamples + 1) + ".mp4", false},
+        {"samples-at-the-bound.mp4", true},
+        {"samples-past-the-bound.mp4", false},
+        {"samples-in-the-edit-list.mp4", false},
+        {"samples-in-the-description.mp4", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
