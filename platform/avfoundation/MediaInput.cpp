@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -92,9 +93,18 @@ class Mp4Samples {
     std::int64_t take(std::int64_t at, const std::uint8_t* bytes, int size, std::int64_t& pieces) {
         std::int64_t samples = 0;
         const std::int64_t charged = charged_;
+        // A demuxer reads some bytes again after a seek back: they declare nothing more.
+        std::vector<std::pair<std::int64_t, std::int64_t>> fresh = unread(at, at + size);
+        auto next = fresh.begin();
         for (int i = 0; i < size && !none_; ++i) {
             const std::int64_t here = at + i;
             if (!lookedAt(here, bytes[i])) {
+                continue;
+            }
+            while (next != fresh.end() && next->second <= here) {
+                ++next;
+            }
+            if (next == fresh.end() || here < next->first) {
                 continue;
             }
             std::int64_t declared = scan(here, bytes[i]);
@@ -108,6 +118,39 @@ class Mp4Samples {
     }
 
   private:
+    // The parts of [from, to) read for the first time, which are from now on read.
+    std::vector<std::pair<std::int64_t, std::int64_t>> unread(std::int64_t from, std::int64_t to) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> parts;
+        std::int64_t at = from;
+        auto it = read_.upper_bound(from);
+        if (it != read_.begin() && std::prev(it)->second > from) {
+            --it;
+        }
+        for (; it != read_.end() && it->first < to; ++it) {
+            if (it->first > at) {
+                parts.emplace_back(at, it->first);
+            }
+            at = std::max(at, it->second);
+        }
+        if (at < to) {
+            parts.emplace_back(at, to);
+        }
+        // Joins [from, to) with every part it touches.
+        std::int64_t start = from;
+        std::int64_t end = to;
+        it = read_.upper_bound(from);
+        if (it != read_.begin() && std::prev(it)->second >= from) {
+            --it;
+        }
+        while (it != read_.end() && it->first <= to) {
+            start = std::min(start, it->first);
+            end = std::max(end, it->second);
+            it = read_.erase(it);
+        }
+        read_[start] = end;
+        return parts;
+    }
+
     // Bytes past a box's type that tell what it declares.
     static int fieldsOf(std::uint32_t type) {
         if (type == fourCC("stsz") || type == fourCC("stz2")) {
@@ -260,6 +303,8 @@ class Mp4Samples {
     static constexpr std::int64_t kChunkEntryBytes = 12;
     static constexpr std::int64_t kLeastPiece = 160;
 
+    // The spans of the connection read so far, by where they begin.
+    std::map<std::int64_t, std::int64_t> read_;
     // The top-level boxes: where the next begins, its header so far, whether the one read holds media.
     std::int64_t next_ = 0;
     std::uint8_t head_[16] = {};

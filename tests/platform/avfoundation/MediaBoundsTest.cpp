@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <zlib.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -110,6 +112,34 @@ std::string declaringSamples(std::string_view mp4, std::uint32_t samples, Sample
     return out;
 }
 
+// `mp4` with its moov compressed, as old QuickTime files have it: the demuxer reads the boxes inside once
+// it has inflated them.
+std::string withCompressedMoov(const std::string& mp4) {
+    std::string out;
+    for (size_t at = 0; at + 8 <= mp4.size();) {
+        std::uint32_t size = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            size = size << 8 | static_cast<unsigned char>(mp4[at + i]);
+        }
+        std::string box = mp4.substr(at, size);
+        at += size;
+        if (box.compare(4, 4, "moov") == 0) {
+            uLongf length = compressBound(box.size());
+            std::string deflated(length, '\0');
+            compress(reinterpret_cast<Bytef*>(deflated.data()), &length,
+                     reinterpret_cast<const Bytef*>(box.data()), box.size());
+            deflated.resize(length);
+            std::string compressed = bigEndian32(12) + "dcom" + "zlib" +
+                                     bigEndian32(static_cast<std::uint32_t>(12 + deflated.size())) + "cmvd" +
+                                     bigEndian32(static_cast<std::uint32_t>(box.size())) + deflated;
+            compressed = bigEndian32(static_cast<std::uint32_t>(8 + compressed.size())) + "cmov" + compressed;
+            box = bigEndian32(static_cast<std::uint32_t>(8 + compressed.size())) + "moov" + compressed;
+        }
+        out += box;
+    }
+    return out;
+}
+
 class MediaBounds : public media_testing::ServedMediaTest<MediaBounds> {
   public:
     static bool makeSuiteMedia(const std::filesystem::path& into) {
@@ -155,6 +185,9 @@ class MediaBounds : public media_testing::ServedMediaTest<MediaBounds> {
                                    declaringSamples(mp4, most + 1, SampleTablePlace::EditList));
         testing_support::writeFile(into / "samples-in-the-description.mp4",
                                    declaringSamples(mp4, most + 1, SampleTablePlace::SampleDescription));
+        testing_support::writeFile(
+            into / "samples-in-a-compressed-header.mp4",
+            withCompressedMoov(declaringSamples(mp4, most + 1, SampleTablePlace::Table)));
         // Master playlists of forty and of a thousand variants, every one the same plain playlist, and one
         // of a variant with a thousand sound renditions.
         for (int variants : {40, 1000}) {
@@ -284,22 +317,25 @@ TEST_F(MediaBounds, AContainerOfMoreStreamsThanCanBeInspectedKeepsTheFirstAndPla
 TEST_F(MediaBounds, AnMp4DeclaringMoreSamplesThanCanBeIndexedFailsToOpen) {
     struct Case {
         const char* file;
-        bool opens;
+        // What the look ran out of; none for media that opens.
+        const char* failure;
     };
     const Case cases[] = {
-        {"plain.mp4", true},
-        {"samples-at-the-bound.mp4", true},
-        {"samples-past-the-bound.mp4", false},
-        {"samples-in-the-edit-list.mp4", false},
-        {"samples-in-the-description.mp4", false},
+        {"plain.mp4", nullptr},
+        {"samples-at-the-bound.mp4", nullptr},
+        {"samples-past-the-bound.mp4", "samples"},
+        {"samples-in-the-edit-list.mp4", "samples"},
+        {"samples-in-the-description.mp4", "samples"},
+        // Boxes the look would not see.
+        {"samples-in-a-compressed-header.mp4", "header"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         auto began = std::chrono::steady_clock::now();
         MediaReader::Probe probe = MediaReader::probe(server->url(c.file));
-        EXPECT_EQ(probe.opened, c.opens) << probe.failure;
-        if (!c.opens) {
-            EXPECT_NE(probe.failure.find("samples"), std::string::npos) << probe.failure;
+        EXPECT_EQ(probe.opened, c.failure == nullptr) << probe.failure;
+        if (c.failure) {
+            EXPECT_NE(probe.failure.find(c.failure), std::string::npos) << probe.failure;
         }
         EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
     }
