@@ -98,6 +98,10 @@ class Mp4Samples {
         auto next = fresh.begin();
         for (int i = 0; i < size && !none_; ++i) {
             const std::int64_t here = at + i;
+            if (inMedia_ && !lost_ && have_ == 0 && here < next_) {
+                i += static_cast<int>(std::min<std::int64_t>(next_ - here, size - i)) - 1;
+                continue;
+            }
             if (!lookedAt(here, bytes[i])) {
                 continue;
             }
@@ -403,8 +407,17 @@ int countedRead(void* opaque, std::uint8_t* buffer, int size) {
     const std::int64_t at = io->position;
     io->position += got;
     counters.bytes += got;
-    if (!counters.probing) {
-        return got;
+    // The demuxer keeps the index of every sample for as long as the input is open: a fragment or a
+    // segment read while playing declares its samples as one read while inspecting does.
+    const std::int64_t declared = io->samples.take(at, buffer, got, counters.pieces);
+    counters.samples += std::max<std::int64_t>(declared, 0);
+    if (declared < 0) {
+        counters.refusal = "an MP4 header that cannot be inspected";
+    } else if (counters.samples > MediaInput::kProbeSamples || counters.pieces > MediaInput::kProbeSamples) {
+        counters.refusal = "more samples than can be inspected";
+    }
+    if (!counters.probing || !counters.refusal.empty()) {
+        return counters.refusal.empty() ? got : AVERROR_INVALIDDATA;
     }
     counters.probeBytes += got;
     std::uint32_t window = io->window;
@@ -413,17 +426,11 @@ int countedRead(void* opaque, std::uint8_t* buffer, int size) {
         counters.startCodes += window == 1 ? 1 : 0;
     }
     io->window = window;
-    const std::int64_t declared = io->samples.take(at, buffer, got, counters.pieces);
-    counters.samples += std::max<std::int64_t>(declared, 0);
     counters.playlists += io->playlists.take(buffer, got);
-    if (declared < 0) {
-        counters.refusal = "an MP4 header that cannot be inspected";
-    } else if (counters.startCodes > MediaInput::kProbeStartCodes) {
+    if (counters.startCodes > MediaInput::kProbeStartCodes) {
         counters.refusal = "more NAL units than can be inspected";
     } else if (counters.probeBytes > MediaInput::kProbeReadBytes) {
         counters.refusal = "more bytes than can be inspected";
-    } else if (counters.samples > MediaInput::kProbeSamples || counters.pieces > MediaInput::kProbeSamples) {
-        counters.refusal = "more samples than can be inspected";
     } else if (counters.playlists > MediaInput::kProbeConnections) {
         // Each is read on a connection of its own.
         counters.refusal = "more playlists than can be inspected";
@@ -521,6 +528,10 @@ int mediaInputInterrupted(void* opaque) {
 
 }  // namespace
 
+std::string MediaInput::failureOf(int result) const {
+    return counters_->refusal.empty() ? errorText(result) : counters_->refusal;
+}
+
 std::string MediaInput::errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -562,7 +573,8 @@ double MediaInput::secondsAt(int stream, std::int64_t stamp) const {
 }
 
 bool MediaInput::endedBy(int result) const {
-    return result == AVERROR_EOF || (format_->pb && avio_feof(format_->pb));
+    // A read refused for a bound met ends no media, though the playlist's own connection has ended long ago.
+    return counters_->refusal.empty() && (result == AVERROR_EOF || (format_->pb && avio_feof(format_->pb)));
 }
 
 std::int64_t MediaInput::bytes() const {

@@ -73,6 +73,8 @@ class MediaInput {
     double secondsAt(int stream, std::int64_t stamp) const;
     // Whether a read that failed with `result` met the end of the media rather than an error.
     bool endedBy(int result) const;
+    // Why a read failed with `result`: the bound it met, else libav's text.
+    std::string failureOf(int result) const;
     // Bytes read so far, by every connection the input opened (the playlist and each segment of HLS).
     std::int64_t bytes() const;
     double start() const;

@@ -275,7 +275,7 @@ void MediaReader::run() {
             state_.bytesTransferred = input.bytes();
             state_.endOfStream = landing.endOfStream;
             state_.failed = landing.error != 0;
-            state_.failure = landing.error != 0 ? MediaInput::errorText(landing.error) : std::string();
+            state_.failure = landing.error != 0 ? input.failureOf(landing.error) : std::string();
             state_.bufferedStart = landing.at;
             state_.bufferedEnd = landing.bufferedEnd;
             state_.seekLanded = landingFor;
@@ -300,7 +300,7 @@ void MediaReader::run() {
                 }
             } else {
                 state_.failed = true;
-                state_.failure = MediaInput::errorText(result);
+                state_.failure = input.failureOf(result);
             }
         } else {
             if (packet->stream_index == stream) {

@@ -201,7 +201,7 @@ struct VideoFrameDecoder::State {
                     avcodec_send_packet(codec, nullptr);
                     continue;
                 }
-                return MediaInput::errorText(result);
+                return input->failureOf(result);
             }
             // A damaged packet is skipped, as a player shows what it can of damaged media; so is one that
             // would cost the decoder more than any picture needs.

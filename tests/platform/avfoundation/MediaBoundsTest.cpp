@@ -188,6 +188,26 @@ class MediaBounds : public media_testing::ServedMediaTest<MediaBounds> {
         testing_support::writeFile(
             into / "samples-in-a-compressed-header.mp4",
             withCompressedMoov(declaringSamples(mp4, most + 1, SampleTablePlace::Table)));
+        // Twelve seconds of HLS in fragmented MP4, and the same with a fragment the look does not reach
+        // declaring more samples than can be indexed, in no bytes a sample.
+        if (testing_support::runCommand(quiet +
+                                        "-f lavfi -i testsrc=size=160x120:rate=10:duration=12 -c:v libx264 "
+                                        "-bf 0 -g 10 -threads 1 -f hls -hls_time 1 -hls_list_size 0 "
+                                        "-hls_segment_type fmp4 -hls_fmp4_init_filename frag-init.mp4 "
+                                        "-hls_segment_filename '" +
+                                        d + "/frag%d.m4s' '" + d + "/frag.m3u8'") != 0) {
+            return false;
+        }
+        std::string fragment = testing_support::readFile(into / "frag10.m4s");
+        size_t run = fragment.find("trun");
+        if (run == std::string::npos) {
+            return false;
+        }
+        fragment.replace(run + 4, 8, bigEndian32(1) + bigEndian32(MediaInput::kProbeSamples + 1));
+        testing_support::writeFile(into / "declaring10.m4s", fragment);
+        std::string playlist = testing_support::readFile(into / "frag.m3u8");
+        playlist.replace(playlist.find("frag10.m4s"), 10, "declaring10.m4s");
+        testing_support::writeFile(into / "declaring.m3u8", playlist);
         // Master playlists of forty and of a thousand variants, every one the same plain playlist, and one
         // of a variant with a thousand sound renditions.
         for (int variants : {40, 1000}) {
@@ -338,6 +358,28 @@ TEST_F(MediaBounds, AnMp4DeclaringMoreSamplesThanCanBeIndexedFailsToOpen) {
             EXPECT_NE(probe.failure.find(c.failure), std::string::npos) << probe.failure;
         }
         EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
+    }
+}
+
+TEST_F(MediaBounds, AFragmentReadWhilePlayingThatDeclaresMoreSamplesThanCanBeIndexedEndsTheRead) {
+    struct Case {
+        const char* file;
+        // Why reading ends early; none for a read to the end.
+        const char* failure;
+    };
+    const Case cases[] = {{"frag.m3u8", nullptr}, {"declaring.m3u8", "samples"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        // The look sees the first fragments only.
+        MediaReader::Probe probe = MediaReader::probe(server->url(c.file));
+        EXPECT_TRUE(probe.opened) << probe.failure;
+        MediaReader reader(server->url(c.file), [] {});
+        ASSERT_TRUE(
+            testing_support::pollUntil([&] { return reader.state().failed || reader.state().endOfStream; }));
+        EXPECT_EQ(reader.state().failed, c.failure != nullptr) << reader.state().failure;
+        if (c.failure) {
+            EXPECT_NE(reader.state().failure.find(c.failure), std::string::npos) << reader.state().failure;
+        }
     }
 }
 
