@@ -3,12 +3,12 @@
 // the inspection reads at most kProbeBytes (and kProbeSeconds of media), ends after kProbeTime, decodes no
 // H.264 or HEVC picture, and gives up when the bytes it reads hold more NAL unit start codes than
 // kProbeStartCodes (libavcodec keeps buffers of kilobytes for each NAL unit of a packet it splits, so a
-// stream of one-byte units would cost gigabytes), when an MP4's tables declare more samples than
-// kProbeSamples, when a master playlist names more playlists or the input opens more connections than
-// kProbeConnections, and it keeps no more than kProbeStreams streams. Every read, during the inspection
-// and after it, asks `stopped` (libavformat's interrupt callback), so a caller that goes away ends a read
-// at once. The players' reader and the picture decoder open their media through it, and ask it for the
-// times of their streams' stamps.
+// stream of one-byte units would cost gigabytes), when a master playlist names more playlists or the input
+// opens more connections than kProbeConnections, and it keeps no more than kProbeStreams streams. An MP4
+// whose tables declare more samples than kProbeSamples is refused on any read, as the demuxer keeps their
+// index for as long as the input is open. Every read, during the inspection and after it, asks `stopped`
+// (libavformat's interrupt callback), so a caller that goes away ends a read at once. The players' reader
+// and the picture decoder open their media through it, and ask it for the times of their streams' stamps.
 
 #include <chrono>
 #include <cstdint>

@@ -1,8 +1,10 @@
 // The bounds of the player's work on media from outside: a video of the most pixels decoded shows and one
 // just larger does not; a stream whose packets carry far more NAL units than a picture has fails to open
-// (the player's failure) instead of costing gigabytes, and so do a master playlist of a thousand variants
-// and an MP4 whose tables declare more samples than can be indexed; a decoder is given no packet of more
-// NAL units or bytes than the bound; a seek far past a live stream's end lands; and a look at an address
+// (the player's failure) instead of costing gigabytes, and so do master playlists naming more playlists
+// than can be inspected and an MP4 whose tables declare more samples than can be indexed, wherever the
+// demuxer reads them; a fragment that does so while playing ends the read; a container of more streams
+// than can be inspected keeps the first and plays; a decoder is given no packet of more NAL units or bytes
+// than the bound; a seek far past the end of media of no known duration lands; and a look at an address
 // that stalls ends at once when cancelled, or when every input stops as the process ends.
 #include <gtest/gtest.h>
 
