@@ -4,12 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
-#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
-#include <libavutil/error.h>
 }
 
 #include "platform/avfoundation/MediaInput.h"
@@ -45,13 +43,13 @@ struct MediaLanding {
 // the target, and the packets then read (nothing is decoded) tell where the key frames are.
 class MediaSeeker {
   public:
-    MediaSeeker(AVFormatContext* format, int stream, double start, double duration, AVPacket* packet)
-        : format_(format),
+    MediaSeeker(const MediaInput& input, int stream, double duration, AVPacket* packet)
+        : input_(input),
+          format_(input.format()),
           stream_(stream),
-          start_(start),
           duration_(duration),
           packet_(packet),
-          timeBase_(format->streams[stream]->time_base) {}
+          timeBase_(format_->streams[stream]->time_base) {}
 
     // Lands on the last key frame at or before `target` when it is no more than `before` earlier, else on
     // the first key frame after it within `after`, else on the target itself. At or past the end of the
@@ -110,10 +108,7 @@ class MediaSeeker {
     };
 
     bool seekTo(double seconds) {
-        std::int64_t at =
-            av_rescale_q_rnd(static_cast<std::int64_t>(std::floor((start_ + seconds) * AV_TIME_BASE)),
-                             AV_TIME_BASE_Q, timeBase_, AV_ROUND_DOWN);
-        return av_seek_frame(format_, stream_, at, AVSEEK_FLAG_BACKWARD) >= 0;
+        return av_seek_frame(format_, stream_, input_.stampAt(stream_, seconds), AVSEEK_FLAG_BACKWARD) >= 0;
     }
 
     // Reads until no later packet can change the landing: past the target once a key frame at or before
@@ -125,7 +120,7 @@ class MediaSeeker {
         while (true) {
             int result = av_read_frame(format_, packet_);
             if (result < 0) {
-                if (result == AVERROR_EOF || (format_->pb && avio_feof(format_->pb))) {
+                if (input_.endedBy(result)) {
                     scan.endOfStream = true;
                 } else {
                     scan.error = result;
@@ -137,8 +132,8 @@ class MediaSeeker {
                 std::int64_t shown = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
                 std::int64_t decoded = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : shown;
                 if (shown != AV_NOPTS_VALUE) {
-                    double at = shown * av_q2d(timeBase_) - start_;
-                    double order = decoded * av_q2d(timeBase_) - start_;
+                    double at = input_.secondsAt(stream_, shown);
+                    double order = input_.secondsAt(stream_, decoded);
                     scan.end = std::max(
                         scan.end, at + std::max<std::int64_t>(packet_->duration, 0) * av_q2d(timeBase_));
                     if (packet_->flags & AV_PKT_FLAG_KEY) {
@@ -164,9 +159,9 @@ class MediaSeeker {
         }
     }
 
+    const MediaInput& input_;
     AVFormatContext* format_;
     int stream_;
-    double start_;
     double duration_;
     AVPacket* packet_;
     AVRational timeBase_;
@@ -257,7 +252,6 @@ void MediaReader::run() {
 
     AVFormatContext* format = input.format();
     const AVRational timeBase = format->streams[stream]->time_base;
-    const double start = input.start();
     AVPacket* packet = av_packet_alloc();
     while (true) {
         std::unique_lock lock(mutex_);
@@ -273,8 +267,7 @@ void MediaReader::run() {
             std::uint64_t landingFor = state_.seekRequested;
             double duration = state_.duration;
             lock.unlock();
-            MediaLanding landing =
-                MediaSeeker(format, stream, start, duration, packet).land(target, before, after);
+            MediaLanding landing = MediaSeeker(input, stream, duration, packet).land(target, before, after);
             lock.lock();
             if (cancelled_) {
                 break;
@@ -282,7 +275,7 @@ void MediaReader::run() {
             state_.bytesTransferred = input.bytes();
             state_.endOfStream = landing.endOfStream;
             state_.failed = landing.error != 0;
-            state_.failure = landing.error != 0 ? MediaInput::errorText(landing.error) : std::string();
+            state_.failure = landing.error != 0 ? input.failureOf(landing.error) : std::string();
             state_.bufferedStart = landing.at;
             state_.bufferedEnd = landing.bufferedEnd;
             state_.seekLanded = landingFor;
@@ -300,20 +293,20 @@ void MediaReader::run() {
         }
         state_.bytesTransferred = input.bytes();
         if (result < 0) {
-            if (result == AVERROR_EOF || (format->pb && avio_feof(format->pb))) {
+            if (input.endedBy(result)) {
                 state_.endOfStream = true;
                 if (!std::isnan(state_.duration)) {
                     state_.bufferedEnd = std::max(state_.bufferedEnd, state_.duration);
                 }
             } else {
                 state_.failed = true;
-                state_.failure = MediaInput::errorText(result);
+                state_.failure = input.failureOf(result);
             }
         } else {
             if (packet->stream_index == stream) {
                 std::int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
                 if (stamp != AV_NOPTS_VALUE) {
-                    double at = std::max(0.0, stamp * av_q2d(timeBase) - start);
+                    double at = std::max(0.0, input.secondsAt(stream, stamp));
                     double end = at + std::max<std::int64_t>(packet->duration, 0) * av_q2d(timeBase);
                     state_.bufferedEnd = std::max(state_.bufferedEnd, end);
                 }

@@ -26,9 +26,6 @@ constexpr double kSameTime = 1e-3;
 constexpr double kFirstStepBack = 1;
 constexpr int kLooksBack = 4;
 
-// Microseconds of a stamp at most: about 290,000 years, where a double of the time still converts.
-constexpr double kMostStamp = 0x1p62;
-
 // A size the probe did not find is left to the decoder, which holds to the same bound.
 bool isTooLarge(int width, int height) {
     return width > VideoFrameDecoder::kLargestSide || height > VideoFrameDecoder::kLargestSide ||
@@ -55,7 +52,6 @@ struct VideoFrameDecoder::State {
     AVCodecContext* codec = nullptr;
     int stream = -1;
     AVRational timeBase{1, 1};
-    double start = 0;
     AVPacket* packet = nullptr;
     // The picture shown at the last time asked for, and the one decoded after it (not shown yet).
     AVFrame* current = nullptr;
@@ -116,7 +112,6 @@ struct VideoFrameDecoder::State {
             }
         }
         timeBase = video->time_base;
-        start = input->start();
         codec = avcodec_alloc_context3(decoder);
         if (!codec) {
             return "out of memory";
@@ -142,17 +137,13 @@ struct VideoFrameDecoder::State {
             // A picture without a time follows the one before it.
             return haveAhead ? aheadTime : currentTime;
         }
-        return stamp * av_q2d(timeBase) - start;
+        return input->secondsAt(stream, stamp);
     }
 
     // Puts the demuxer where the decoding for `seconds` starts: the key frame at or before it, as far as the
     // demuxer finds one. False when it cannot seek (it is then read on from where it is).
     bool seekTo(double seconds) {
-        // A time past any media (a stored position, a container's duration) still has to fit the stamps.
-        double micros = std::clamp(std::floor((start + seconds) * AV_TIME_BASE), -kMostStamp, kMostStamp);
-        std::int64_t at = av_rescale_q_rnd(static_cast<std::int64_t>(std::isfinite(micros) ? micros : 0),
-                                           AV_TIME_BASE_Q, timeBase, AV_ROUND_DOWN);
-        if (av_seek_frame(format, stream, at, AVSEEK_FLAG_BACKWARD) < 0) {
+        if (av_seek_frame(format, stream, input->stampAt(stream, seconds), AVSEEK_FLAG_BACKWARD) < 0) {
             return false;
         }
         avcodec_flush_buffers(codec);
@@ -205,12 +196,12 @@ struct VideoFrameDecoder::State {
                     lost = true;
                     return {};
                 }
-                if (result == AVERROR_EOF || (format->pb && avio_feof(format->pb))) {
+                if (input->endedBy(result)) {
                     inputEnded = true;
                     avcodec_send_packet(codec, nullptr);
                     continue;
                 }
-                return MediaInput::errorText(result);
+                return input->failureOf(result);
             }
             // A damaged packet is skipped, as a player shows what it can of damaged media; so is one that
             // would cost the decoder more than any picture needs.

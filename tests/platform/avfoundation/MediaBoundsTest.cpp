@@ -1,19 +1,30 @@
 // The bounds of the player's work on media from outside: a video of the most pixels decoded shows and one
 // just larger does not; a stream whose packets carry far more NAL units than a picture has fails to open
-// (the player's failure) instead of costing gigabytes, and so does a master playlist of a thousand
-// variants; a decoder is given no packet of more NAL units or
-// bytes than the bound; and a look at an address that stalls ends at once when cancelled.
+// (the player's failure) instead of costing gigabytes, and so do master playlists naming more playlists
+// than can be inspected and an MP4 whose tables declare more samples than can be indexed, wherever the
+// demuxer reads them; a fragment that does so while playing ends the read; a container of more streams
+// than can be inspected keeps the first and plays; a decoder is given no packet of more NAL units or bytes
+// than the bound; a seek far past the end of media of no known duration lands; and a look at an address
+// that stalls ends at once when cancelled, or when every input stops as the process ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
+
+#include <zlib.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 }
 
 #include "platform/avfoundation/AVPlayerItem.h"
@@ -44,6 +55,90 @@ std::string withUnitsBeforeEachKeyFrame(const std::string& h264, int count) {
         previousType = type;
     }
     out.append(h264, last, std::string::npos);
+    return out;
+}
+
+std::string bigEndian32(std::uint32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        bytes[static_cast<size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+    }
+    return bytes;
+}
+
+// Where a hostile muxer may put the table of one size that declares an MP4's samples: in the sample table,
+// or where the demuxer reads it as well, in the track's edit list or among its sample description's boxes.
+enum class SampleTablePlace { Table, EditList, SampleDescription };
+
+// `mp4` (one video track, its media before its moov) with tables declaring `samples` samples of one byte in
+// one chunk, in the few bytes a table of one size takes.
+std::string declaringSamples(std::string_view mp4, std::uint32_t samples, SampleTablePlace place) {
+    const std::string sizes =
+        bigEndian32(20) + "stsz" + bigEndian32(0) + bigEndian32(1) + bigEndian32(samples);
+    std::string out;
+    for (size_t at = 0; at + 8 <= mp4.size();) {
+        std::uint32_t size = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            size = size << 8 | static_cast<unsigned char>(mp4[at + i]);
+        }
+        std::string type(mp4.substr(at + 4, 4));
+        std::string body(mp4.substr(at + 8, size - 8));
+        at += size;
+        if (type == "moov" || type == "mdia" || type == "minf" || type == "stbl") {
+            body = declaringSamples(body, samples, place);
+        } else if (type == "trak") {
+            body = (place == SampleTablePlace::EditList ? bigEndian32(28) + "edts" + sizes : std::string()) +
+                   declaringSamples(body, samples, place);
+        } else if (type == "stss" || type == "ctts" || type == "sdtp") {
+            continue;
+        } else if (type == "stts") {
+            body = bigEndian32(0) + bigEndian32(1) + bigEndian32(samples) + bigEndian32(1);
+        } else if (type == "stsc") {
+            body = bigEndian32(0) + bigEndian32(1) + bigEndian32(1) + bigEndian32(samples) + bigEndian32(1);
+        } else if (type == "stsz") {
+            if (place != SampleTablePlace::Table) {
+                continue;
+            }
+            body = sizes.substr(8);
+        } else if (type == "stsd" && place == SampleTablePlace::SampleDescription) {
+            // The one entry, with the table after its own boxes.
+            std::string entry = body.substr(8) + sizes;
+            body =
+                body.substr(0, 8) + bigEndian32(static_cast<std::uint32_t>(entry.size())) + entry.substr(4);
+        } else if (type == "stco") {
+            // The first chunk where it was.
+            body = bigEndian32(0) + bigEndian32(1) + body.substr(8, 4);
+        }
+        out += bigEndian32(static_cast<std::uint32_t>(body.size() + 8)) + type + body;
+    }
+    return out;
+}
+
+// `mp4` with its moov compressed, as old QuickTime files have it: the demuxer reads the boxes inside once
+// it has inflated them.
+std::string withCompressedMoov(const std::string& mp4) {
+    std::string out;
+    for (size_t at = 0; at + 8 <= mp4.size();) {
+        std::uint32_t size = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            size = size << 8 | static_cast<unsigned char>(mp4[at + i]);
+        }
+        std::string box = mp4.substr(at, size);
+        at += size;
+        if (box.compare(4, 4, "moov") == 0) {
+            uLongf length = compressBound(box.size());
+            std::string deflated(length, '\0');
+            compress(reinterpret_cast<Bytef*>(deflated.data()), &length,
+                     reinterpret_cast<const Bytef*>(box.data()), box.size());
+            deflated.resize(length);
+            std::string compressed = bigEndian32(12) + "dcom" + "zlib" +
+                                     bigEndian32(static_cast<std::uint32_t>(12 + deflated.size())) + "cmvd" +
+                                     bigEndian32(static_cast<std::uint32_t>(box.size())) + deflated;
+            compressed = bigEndian32(static_cast<std::uint32_t>(8 + compressed.size())) + "cmov" + compressed;
+            box = bigEndian32(static_cast<std::uint32_t>(8 + compressed.size())) + "moov" + compressed;
+        }
+        out += box;
+    }
     return out;
 }
 
@@ -78,12 +173,70 @@ class MediaBounds : public media_testing::ServedMediaTest<MediaBounds> {
         // 20,000 a key frame: the look's three seconds hold more start codes than it inspects.
         testing_support::writeFile(into / "units.h264",
                                    withUnitsBeforeEachKeyFrame(testing_support::readFile(plain), 20000));
-        // A master playlist of a thousand variants, every one the same plain playlist.
-        std::string master = "#EXTM3U\n";
-        for (int i = 0; i < 1000; ++i) {
-            master += "#EXT-X-STREAM-INF:BANDWIDTH=" + std::to_string(100000 + i) + "\nplain.m3u8\n";
+        if (testing_support::runCommand(quiet + "-framerate 10 -f h264 -i '" + plain + "' -c copy '" + d +
+                                        "/plain.mp4'") != 0) {
+            return false;
         }
-        testing_support::writeFile(into / "variants.m3u8", master);
+        std::string mp4 = testing_support::readFile(into / "plain.mp4");
+        const std::uint32_t most = MediaInput::kProbeSamples;
+        testing_support::writeFile(into / "samples-at-the-bound.mp4",
+                                   declaringSamples(mp4, most, SampleTablePlace::Table));
+        testing_support::writeFile(into / "samples-past-the-bound.mp4",
+                                   declaringSamples(mp4, most + 1, SampleTablePlace::Table));
+        testing_support::writeFile(into / "samples-in-the-edit-list.mp4",
+                                   declaringSamples(mp4, most + 1, SampleTablePlace::EditList));
+        testing_support::writeFile(into / "samples-in-the-description.mp4",
+                                   declaringSamples(mp4, most + 1, SampleTablePlace::SampleDescription));
+        testing_support::writeFile(
+            into / "samples-in-a-compressed-header.mp4",
+            withCompressedMoov(declaringSamples(mp4, most + 1, SampleTablePlace::Table)));
+        // Twelve seconds of HLS in fragmented MP4, and the same with a fragment the look does not reach
+        // declaring more samples than can be indexed, in no bytes a sample.
+        if (testing_support::runCommand(quiet +
+                                        "-f lavfi -i testsrc=size=160x120:rate=10:duration=12 -c:v libx264 "
+                                        "-bf 0 -g 10 -threads 1 -f hls -hls_time 1 -hls_list_size 0 "
+                                        "-hls_segment_type fmp4 -hls_fmp4_init_filename frag-init.mp4 "
+                                        "-hls_segment_filename '" +
+                                        d + "/frag%d.m4s' '" + d + "/frag.m3u8'") != 0) {
+            return false;
+        }
+        std::string fragment = testing_support::readFile(into / "frag10.m4s");
+        size_t run = fragment.find("trun");
+        if (run == std::string::npos) {
+            return false;
+        }
+        fragment.replace(run + 4, 8, bigEndian32(1) + bigEndian32(MediaInput::kProbeSamples + 1));
+        testing_support::writeFile(into / "declaring10.m4s", fragment);
+        std::string playlist = testing_support::readFile(into / "frag.m3u8");
+        playlist.replace(playlist.find("frag10.m4s"), 10, "declaring10.m4s");
+        testing_support::writeFile(into / "declaring.m3u8", playlist);
+        // Master playlists of forty and of a thousand variants, every one the same plain playlist, and one
+        // of a variant with a thousand sound renditions.
+        for (int variants : {40, 1000}) {
+            std::string master = "#EXTM3U\n";
+            for (int i = 0; i < variants; ++i) {
+                master += "#EXT-X-STREAM-INF:BANDWIDTH=" + std::to_string(100000 + i) + "\nplain.m3u8\n";
+            }
+            testing_support::writeFile(into / ("variants" + std::to_string(variants) + ".m3u8"), master);
+        }
+        std::string renditions = "#EXTM3U\n";
+        for (int i = 0; i < 1000; ++i) {
+            renditions += "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"" + std::to_string(i) +
+                          "\",URI=\"plain.m3u8\"\n";
+        }
+        testing_support::writeFile(
+            into / "renditions.m3u8",
+            renditions + "#EXT-X-STREAM-INF:BANDWIDTH=100000,AUDIO=\"a\"\nplain.m3u8\n");
+        // A TS of a hundred video streams.
+        std::string maps;
+        for (int i = 0; i < 100; ++i) {
+            maps += " -map 0:v";
+        }
+        if (testing_support::runCommand(
+                quiet + "-f lavfi -i testsrc=size=64x48:rate=2:duration=1 -c:v mpeg2video -threads 1" + maps +
+                " '" + d + "/streams.ts'") != 0) {
+            return false;
+        }
         if (testing_support::runCommand(
                 quiet + "-fflags +genpts -framerate 10 -f h264 -i '" + plain +
                 "' -c copy -f hls -hls_time 1 -hls_list_size 0 -hls_segment_filename '" + d +
@@ -149,14 +302,102 @@ TEST_F(MediaBounds, AStreamOfFarMoreNalUnitsThanAPictureHasFailsToOpen) {
     EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
 }
 
-TEST_F(MediaBounds, AMasterPlaylistOfMoreVariantsThanCanBeInspectedFailsToOpen) {
+TEST_F(MediaBounds, AMasterPlaylistOfMorePlaylistsThanCanBeInspectedFailsToOpen) {
     MediaReader::Probe plain = MediaReader::probe(server->url("plain.m3u8"));
     EXPECT_TRUE(plain.opened) << plain.failure;
-    auto began = std::chrono::steady_clock::now();
-    MediaReader::Probe probe = MediaReader::probe(server->url("variants.m3u8"));
-    EXPECT_FALSE(probe.opened);
-    EXPECT_NE(probe.failure.find("connections"), std::string::npos) << probe.failure;
-    EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
+    struct Case {
+        const char* file;
+        // What the look ran out of.
+        const char* failure;
+    };
+    // Forty variants and their segments need more connections than the look opens; a thousand playlists
+    // are refused as they are named, before the demuxer keeps anything for them.
+    const Case cases[] = {
+        {"variants40.m3u8", "connections"},
+        {"variants1000.m3u8", "playlists"},
+        {"renditions.m3u8", "playlists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto began = std::chrono::steady_clock::now();
+        MediaReader::Probe probe = MediaReader::probe(server->url(c.file));
+        EXPECT_FALSE(probe.opened);
+        EXPECT_NE(probe.failure.find(c.failure), std::string::npos) << probe.failure;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
+    }
+}
+
+TEST_F(MediaBounds, AContainerOfMoreStreamsThanCanBeInspectedKeepsTheFirstAndPlays) {
+    MediaInput input([] { return false; });
+    ASSERT_EQ(input.open(server->url("streams.ts")), "");
+    EXPECT_EQ(input.format()->nb_streams, static_cast<unsigned>(MediaInput::kProbeStreams));
+    auto item = AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(server->url("streams.ts")));
+    ASSERT_TRUE(waitFor([&] { return item->status() != AVPlayerItemStatus::Unknown; }));
+    EXPECT_EQ(item->status(), AVPlayerItemStatus::ReadyToPlay) << item->errorDescription();
+}
+
+TEST_F(MediaBounds, AnMp4DeclaringMoreSamplesThanCanBeIndexedFailsToOpen) {
+    struct Case {
+        const char* file;
+        // What the look ran out of; none for media that opens.
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"plain.mp4", nullptr},
+        {"samples-at-the-bound.mp4", nullptr},
+        {"samples-past-the-bound.mp4", "samples"},
+        {"samples-in-the-edit-list.mp4", "samples"},
+        {"samples-in-the-description.mp4", "samples"},
+        // Boxes the look would not see.
+        {"samples-in-a-compressed-header.mp4", "header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto began = std::chrono::steady_clock::now();
+        MediaReader::Probe probe = MediaReader::probe(server->url(c.file));
+        EXPECT_EQ(probe.opened, c.failure == nullptr) << probe.failure;
+        if (c.failure) {
+            EXPECT_NE(probe.failure.find(c.failure), std::string::npos) << probe.failure;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
+    }
+}
+
+TEST_F(MediaBounds, AFragmentReadWhilePlayingThatDeclaresMoreSamplesThanCanBeIndexedEndsTheRead) {
+    struct Case {
+        const char* file;
+        // Why reading ends early; none for a read to the end.
+        const char* failure;
+    };
+    const Case cases[] = {{"frag.m3u8", nullptr}, {"declaring.m3u8", "samples"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        // The look sees the first fragments only.
+        MediaReader::Probe probe = MediaReader::probe(server->url(c.file));
+        EXPECT_TRUE(probe.opened) << probe.failure;
+        MediaReader reader(server->url(c.file), [] {});
+        ASSERT_TRUE(
+            testing_support::pollUntil([&] { return reader.state().failed || reader.state().endOfStream; }));
+        EXPECT_EQ(reader.state().failed, c.failure != nullptr) << reader.state().failure;
+        if (c.failure) {
+            EXPECT_NE(reader.state().failure.find(c.failure), std::string::npos) << reader.state().failure;
+        }
+    }
+}
+
+TEST_F(MediaBounds, ASeekFarPastTheEndOfMediaOfNoKnownDurationLands) {
+    MediaReader reader(server->url("plain.h264"), [] {});
+    ASSERT_TRUE(testing_support::pollUntil([&] { return reader.state().opened || reader.state().failed; }));
+    ASSERT_TRUE(reader.state().opened) << reader.state().failure;
+    // The case at hand: no duration to hold the target to.
+    ASSERT_TRUE(std::isnan(reader.state().duration));
+    for (double target : {1e300, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(target);
+        std::uint64_t seek = reader.seek(target, 0, 0);
+        ASSERT_TRUE(testing_support::pollUntil([&] { return reader.state().seekLanded == seek; }));
+        EXPECT_TRUE(reader.state().endOfStream);
+        EXPECT_FALSE(reader.state().failed) << reader.state().failure;
+    }
 }
 
 TEST(MediaPacketBounds, ADecoderIsGivenNoPacketOfMoreNalUnitsOrBytesThanTheBound) {
@@ -239,4 +480,30 @@ TEST_F(MediaBounds, ALookAtAStalledAddressEndsAtOnceWhenCancelled) {
             AVPlayerItem::playerItemWithAsset(AVURLAsset::URLAssetWithURL(server->url("4096x2320.ts")));
     }
     EXPECT_LT(std::chrono::steady_clock::now() - began, MediaInput::kProbeTime);
+}
+
+// Run in a process of its own: the stop is for good.
+TEST(MediaStopAll, ALookUnderWayAndEveryLaterOneEndAtOnceWhenEveryInputStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto stopsAtOnce = [] {
+        testing_support::TempHome home(false);
+        media_testing::MediaServer server(home.path());
+        server.stall();
+        std::atomic<bool> ended{false};
+        std::thread look([&] {
+            MediaReader::probe(server.url("stalled.ts"));
+            ended = true;
+        });
+        // The look waits on the server, well inside its own time limit.
+        bool waiting = !testing_support::pollUntil([&] { return ended.load(); }, std::chrono::seconds(1));
+        auto stopped = std::chrono::steady_clock::now();
+        MediaInput::stopAll();
+        bool ends = testing_support::pollUntil([&] { return ended.load(); }, std::chrono::seconds(60));
+        look.join();
+        MediaReader::Probe later = MediaReader::probe(server.url("stalled.ts"));
+        // Ended by the stop, not by the looks' own time limit.
+        bool atOnce = std::chrono::steady_clock::now() - stopped < MediaInput::kProbeTime;
+        return waiting && ends && !later.opened && atOnce;
+    };
+    EXPECT_EXIT(std::exit(stopsAtOnce() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
