@@ -5,7 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace testing_support {
@@ -71,6 +74,38 @@ bool loopbackAccepts(int port) {
     bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     ::close(fd);
     return connected;
+}
+
+bool listensOn(int pid, int port) {
+    // /proc/net/tcp names each socket by local address, state and inode: the listener of 127.0.0.1:port
+    // in state 0A (listening), then whether one of the process's descriptors is that socket.
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char wanted[16];
+    std::snprintf(wanted, sizeof(wanted), "0100007F:%04X", static_cast<unsigned>(port));
+    std::string inode;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, node;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+            node;
+        if (local == wanted && state == "0A") {
+            inode = node;
+            break;
+        }
+    }
+    if (inode.empty())
+        return false;
+    const std::string socket = "socket:[" + inode + "]";
+    std::error_code error;
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable).string() == socket)
+            return true;
+    }
+    return false;
 }
 
 bool failLoopbackListener(int port) {

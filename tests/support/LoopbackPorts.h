@@ -29,6 +29,10 @@ int listenOnLoopback(int backlog, int& port);
 // Whether something accepts a TCP connection on 127.0.0.1:`port`.
 bool loopbackAccepts(int port);
 
+// Whether process `pid` holds the socket listening on 127.0.0.1:`port`: a server started on a port another
+// test's server took in the meantime fails to bind, and until it exits the other one answers for it.
+bool listensOn(int pid, int port);
+
 // Shuts down this process's listening socket on 127.0.0.1:`port`, as a socket that fails under a server
 // does: the server's accept loop ends on its own. Whether such a socket was found.
 bool failLoopbackListener(int port);

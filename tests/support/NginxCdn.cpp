@@ -130,7 +130,7 @@ bool NginxCdn::launch(const fs::path& root, const Options& options, int port) {
         int status = 0;
         if (::waitpid(child, &status, WNOHANG) == child)
             return false;
-        if (loopbackAccepts(port)) {
+        if (loopbackAccepts(port) && listensOn(child, port)) {
             pid_ = child;
             port_ = port;
             return true;

@@ -93,7 +93,7 @@ bool NginxRtmp::start() {
         while (std::chrono::steady_clock::now() < deadline) {
             if (::waitpid(child, nullptr, WNOHANG) == child)
                 break;
-            if (loopbackAccepts(port_)) {
+            if (loopbackAccepts(port_) && listensOn(child, port_)) {
                 nginxPid_ = child;
                 return true;
             }
