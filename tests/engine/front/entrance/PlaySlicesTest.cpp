@@ -104,9 +104,9 @@ constexpr std::chrono::seconds kAnswerBound(60);
 // times slower fails.
 constexpr std::chrono::seconds kGiveUpBound(20);
 // A slice of a segment already given up is answered at once, with no fetch to wait for. A request parked
-// until the nodes' next news of the segment waits 30 s at least (an unreachable node is tried again
-// after that; a node's bad answer is never asked again): room for a loaded machine, while that fails.
-constexpr std::chrono::seconds kAgainBound(10);
+// until the nodes' next news of the segment waits about 6 s: a third of that leaves room for a loaded
+// machine, while the parked request fails.
+constexpr std::chrono::seconds kAgainBound(2);
 
 class PlaySlicesTest : public ::testing::Test {
   protected:
