@@ -293,9 +293,9 @@ TEST(HlsServerStartTest, AStateFileOfAMillionBareElementsDelaysNoAnswer) {
     for (int i = 0; i < 1000000; ++i)
         items += ",{}";
     testing_support::writeFile(data / kStateFile, "{\"lastSaveTime\":0,\"items\":[" + items + "]}");
-    // About a second here; walking every element took over a minute. The deadline leaves room for a
-    // loaded machine, while a start three times faster than that walk still fails.
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    // About a second here, fifteen under the sanitizers on a loaded machine; walking every element took
+    // over a minute. The deadline is only a net: that no element past the cap is walked, the log shows.
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
     testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1", data,
                                        testing_support::downloadEngineParams(downloads));
     ASSERT_GT(engine.port, 0);
@@ -305,6 +305,13 @@ TEST(HlsServerStartTest, AStateFileOfAMillionBareElementsDelaysNoAnswer) {
             "\r\nConnection: close\r\n\r\n",
         std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
     EXPECT_EQ(reply.substr(reply.size() < 2 ? 0 : reply.size() - 2), "OK") << reply;
+    // Each element the engine takes up is logged.
+    const std::string log = testing_support::readFile(data / "vrn.log");
+    size_t walked = 0;
+    for (size_t at = 0; (at = log.find("Loaded tasks start(", at)) != std::string::npos; ++at)
+        ++walked;
+    EXPECT_GE(walked, 1u);
+    EXPECT_LE(walked, logic::download::HttpManager::kCapacity);
     EXPECT_NE(engine.get("/state/downloads").body.find("\"kept\""), std::string::npos);
     EXPECT_EQ(engine.stop(), 0);
 }
