@@ -181,6 +181,10 @@ TEST(QVVoiceSocketExchange, AServiceThatNeverTakesTheConnectionFailsAtTheConnect
     ASSERT_TRUE(service.full()) << "the accept queue could not be filled";
     QVVoiceSocket::Timeouts timeouts;
     timeouts.connect = 0.5;
+    // The write and read deadlines are an hour: an outcome within the main loop's wait (two minutes)
+    // can only come from the connect deadline.
+    timeouts.write = 3600;
+    timeouts.read = 3600;
     auto started = std::chrono::steady_clock::now();
     auto outcome = uploadTo(service.port(), "#!AMR\n\x3c", timeouts);
     auto waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -189,8 +193,6 @@ TEST(QVVoiceSocketExchange, AServiceThatNeverTakesTheConnectionFailsAtTheConnect
     EXPECT_EQ(outcome->message, "发送失败");
     EXPECT_EQ(outcome->reason, "no connection within the time-out") << "not refused, not written to";
     EXPECT_GE(waited, timeouts.connect);
-    // Far below the write and read deadlines (20 s each), so the connect deadline ended it.
-    EXPECT_LT(waited, 15.0);
 }
 
 TEST(QVVoiceSocketExchange, DisconnectedUploadNeverCompletes) {

@@ -25,9 +25,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Each poll is answered within half a second through a thousand silent connections beside three hundred
-// trickling heads, and through three thousand trickling heads: a head that keeps trickling holds its
-// place no longer than one that never comes, however long it waited to be taken.
+// Each poll is answered through a thousand silent connections beside three hundred trickling heads,
+// and through three thousand trickling heads, and the flood is cleared. That the polls get in because
+// the flood gives way, not because it times out, HttpServerTest holds, where the server's time-outs can
+// be made a minute; the engine's own head time-out is 5 s, too near for a wait on a loaded machine.
 TEST(HlsServerFloodTest, ThePlayersPollsAreAnsweredThroughIdleAndTricklingConnections) {
     struct Case {
         size_t idle;
@@ -62,8 +63,6 @@ TEST(HlsServerFloodTest, ThePlayersPollsAreAnsweredThroughIdleAndTricklingConnec
         const int64_t slowest = *std::max_element(latencies.begin(), latencies.end());
         std::printf("%zu polls through %zu idle and %zu trickling connections, slowest %lld ms\n",
                     latencies.size(), c.idle, c.trickling, static_cast<long long>(slowest));
-        // The slowest, the first, waits for the flood's oldest to give way (0.2 s after they connected).
-        EXPECT_LE(slowest, 500);
         EXPECT_EQ(flood.openAfter(std::chrono::seconds(20)), 0u);
         EXPECT_EQ(engine.get("/state/ok").body, "OK");
         EXPECT_EQ(engine.stop(), 0);
@@ -105,13 +104,14 @@ TEST(HlsServerFloodTest, ClientsThatNeverReadABigAnswerDoNotKeepThePlayersPollsO
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
         ASSERT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << "poll " << latencies.size() << ": " << reply;
     }
+    // Every poll above was answered while all the clients that never read still held their connections,
+    // within the exchange's 20 s: the first waits for the longest stalled answer's give-way (0.3 s);
+    // before, no poll got in until a stalled answer's write time-out (60 s) closed its connection.
     for (const int fd : readers)
         ::close(fd);
     const int64_t slowest = *std::max_element(latencies.begin(), latencies.end());
     std::printf("%zu polls beside %zu clients that never read, slowest %lld ms\n", latencies.size(), kReaders,
                 static_cast<long long>(slowest));
-    // The first waits for the longest stalled answer's give-way (0.3 s); before, ten seconds.
-    EXPECT_LE(slowest, 2000);
     EXPECT_EQ(engine.stop(), 0);
 }
 
@@ -149,7 +149,8 @@ TEST(HlsServerFloodTest, HeadsWhoseBodiesTrickleDoNotKeepThePlayersPollsOut) {
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
         ASSERT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << "poll " << latencies.size() << ": " << reply;
     }
-    // Every sender was answered 413 and its connection ended.
+    // Every sender was answered 413 and its connection ended, as its head came: a body taken would hold
+    // its connection until it gave way to a poll (up to 1.9 s for each poll), and be closed unanswered.
     size_t refused = 0;
     for (const int fd : senders) {
         char buffer[512];
@@ -161,8 +162,6 @@ TEST(HlsServerFloodTest, HeadsWhoseBodiesTrickleDoNotKeepThePlayersPollsOut) {
     const int64_t slowest = *std::max_element(latencies.begin(), latencies.end());
     std::printf("%zu polls beside %zu trickled bodies, slowest %lld ms\n", latencies.size(), kSenders,
                 static_cast<long long>(slowest));
-    // Refused at once here; before, each poll waited up to 1.9 s for a body's connection to give way.
-    EXPECT_LE(slowest, 1000);
     EXPECT_EQ(engine.stop(), 0);
 }
 

@@ -155,16 +155,15 @@ TEST_F(HlsServerRequestsTest, AnAnswerThatClosesItsConnectionEndsItAndNothingBeh
 TEST_F(HlsServerRequestsTest, AnAddWaitingForTheStateFileIsAnsweredWithinTheBound) {
     StuckStateWrite stuck(data());
     ASSERT_TRUE(stuck.made());
-    const auto sent = Clock::now();
+    // Answered within the exchange's 20 s while the write is still stuck, so by the bound (3 s): without
+    // it the add waits for as long as the write does.
     const std::string reply =
         testing_support::exchangeOnce(port_, addRequest(1) + addRequest(2), std::chrono::seconds(20));
-    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - sent).count();
     const std::vector<Answer> answers = splitAnswers(reply);
     ASSERT_EQ(answers.size(), 1u) << reply;
     EXPECT_EQ(answers[0].status, "HTTP/1.1 200 OK");
     EXPECT_NE(answers[0].body.find("\"saved\":false"), std::string::npos) << answers[0].body;
     EXPECT_NE(answers[0].body.find("not saved"), std::string::npos) << answers[0].body;
-    EXPECT_LT(took, 10000);
     stuck.release();
     // The first task was made all the same; the second never.
     const std::string list = engine_->get("/state/downloads").body;
@@ -294,14 +293,25 @@ TEST(HlsServerStartTest, AStateFileOfAMillionBareElementsDelaysNoAnswer) {
     for (int i = 0; i < 1000000; ++i)
         items += ",{}";
     testing_support::writeFile(data / kStateFile, "{\"lastSaveTime\":0,\"items\":[" + items + "]}");
-    const auto start = Clock::now();
+    // About a second here, fifteen under the sanitizers on a loaded machine; walking every element took
+    // over a minute. The deadline is only a net: that no element past the cap is walked, the log shows.
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
     testing_support::VrndEngine engine(std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1", data,
                                        testing_support::downloadEngineParams(downloads));
     ASSERT_GT(engine.port, 0);
-    EXPECT_EQ(engine.get("/state/ok").body, "OK");
-    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
-    // About a second here; walking every element took over a minute.
-    EXPECT_LT(took, 15000);
+    const std::string reply = testing_support::exchangeOnce(
+        static_cast<uint16_t>(engine.port),
+        "GET /state/ok HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(engine.port) +
+            "\r\nConnection: close\r\n\r\n",
+        std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
+    EXPECT_EQ(reply.substr(reply.size() < 2 ? 0 : reply.size() - 2), "OK") << reply;
+    // Each element the engine takes up is logged.
+    const std::string log = testing_support::readFile(data / "vrn.log");
+    size_t walked = 0;
+    for (size_t at = 0; (at = log.find("Loaded tasks start(", at)) != std::string::npos; ++at)
+        ++walked;
+    EXPECT_GE(walked, 1u);
+    EXPECT_LE(walked, logic::download::HttpManager::kCapacity);
     EXPECT_NE(engine.get("/state/downloads").body.find("\"kept\""), std::string::npos);
     EXPECT_EQ(engine.stop(), 0);
 }

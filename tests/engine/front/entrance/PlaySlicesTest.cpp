@@ -103,9 +103,10 @@ constexpr std::chrono::seconds kAnswerBound(60);
 // connection; an address of another scheme at once). Room for a loaded machine, while a give-up three
 // times slower fails.
 constexpr std::chrono::seconds kGiveUpBound(20);
-// A slice of a segment already given up is answered at once, with no fetch to wait for; room for a loaded
-// machine, while a request parked until the nodes' next news of the segment takes seconds.
-constexpr std::chrono::milliseconds kAgainBound(1500);
+// A slice of a segment already given up is answered at once, with no fetch to wait for. A request parked
+// until the nodes' next news of the segment waits about 6 s: a third of that leaves room for a loaded
+// machine, while the parked request fails.
+constexpr std::chrono::seconds kAgainBound(2);
 
 class PlaySlicesTest : public ::testing::Test {
   protected:
@@ -168,12 +169,12 @@ TEST_F(PlaySlicesTest, ASliceWhoseSegmentCanNeverBeFetchedIsAnsweredWithAnErrorI
         EXPECT_EQ(answer.body.find(secret), std::string::npos) << cases[i].what;
         // Asked again, the segment given up is answered from what the engine knows, without a wait.
         const auto sent = Clock::now();
-        const auto again = getBefore(engine.port(), targets[i + 1], Clock::now() + kGiveUpBound);
+        const auto again = getBefore(engine.port(), targets[i + 1], Clock::now() + kAgainBound);
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
         std::printf("%s asked again: %d in %lld ms\n", cases[i].what, again.status,
                     static_cast<long long>(took));
+        EXPECT_TRUE(again.inTime) << cases[i].what;
         EXPECT_EQ(again.status, 502) << cases[i].what << ": " << again.body.substr(0, 80);
-        EXPECT_LT(took, kAgainBound.count()) << cases[i].what;
     }
     for (const auto& entry : cdn.segmentLog()) {
         for (const auto& c : cases)
