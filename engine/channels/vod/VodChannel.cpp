@@ -85,7 +85,7 @@ bool Channel::onMetaReady() {
     rangeWalk_.keep(true);
     if (nodePool_ && !nodePool_->open())
         return false;
-    metaData_->buildM3u8(-1, true, false);
+    buildWholeLocalPlaylist(false);
     armTimer(kScheduleTag, *requestTimer_, kScheduleInterval);
     if (fromSegmentRequest || playerInitialPosition < 0)
         return true;
