@@ -250,7 +250,7 @@ bool Channel::onMetaReady() {
         fail(kProtocolFailed, "Initialize protocol failed");
         return false;
     }
-    meta.buildM3u8(-1, true, true);
+    buildWholeLocalPlaylist(true);
     armTimer(kScheduleTag, *requestTimer_, kScheduleInterval);
     downloadStartTime_ = lastProgressTime_ = now();
     urgentSegmentId = 0;

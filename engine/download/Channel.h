@@ -60,6 +60,7 @@ class Channel : public logic::base::SourceChannel,
     void close() override;
     void respondOpen(int32_t code, const std::string& details, const std::string& body) override;
     bool onMetaReady() override;
+    std::optional<bool> wholeLocalPlaylistNames() const override { return true; }
     void schedule(bool shareOnly) override;
     void onTimer(int32_t tag, protocol::base::Timer& timer, int error) override;
     std::shared_ptr<core::storage::Bucket> getBucket() const override;

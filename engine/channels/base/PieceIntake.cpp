@@ -133,7 +133,9 @@ int32_t PieceIntake::takeResponses(int64_t now, Peer& peer, int32_t protocolInde
         peer.badPieceCount = 0;
         counts.verified += 1;
         const std::string key = meta_.channelUrl(segment->id);
-        if (!bucket_.exists(key) && segment->completedPieceCount > 0) {
+        // A segment with no piece yet has nothing to lose: no look at the storage (a file bucket asks the
+        // disk, which a busy one answers in hundreds of milliseconds) before its first write.
+        if (segment->completedPieceCount > 0 && !bucket_.exists(key)) {
             segment->resetReceiveState();
             counts.resets += 1;
             result += 1;

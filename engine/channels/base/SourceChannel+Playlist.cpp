@@ -224,11 +224,13 @@ bool SourceChannel::onHttpDownloadCompleted(core::tarnel::HttpDownloader* client
 
 void SourceChannel::readMetaOffLoop(const std::shared_ptr<core::tarnel::HttpDownloader>& downloader) {
     auto read = std::make_shared<core::tarnel::MetaData>(metaData_->copyForLoad());
+    auto built = std::make_shared<std::optional<BuiltPlaylist>>();
+    const std::optional<bool> names = wholeLocalPlaylistNames();
     const int64_t serial = metaReadSerial_;
     const int64_t openedAt = openTime;
     const int64_t fetchDuration = now() - openTime;
     std::weak_ptr<SourceChannel> weak = weak_from_this();
-    auto finish = [weak, serial, openedAt, read, downloader](bool loaded, bool stopped) {
+    auto finish = [weak, serial, openedAt, read, built, downloader](bool loaded, bool stopped) {
         auto self = weak.lock();
         // A stopped read was overtaken by a newer one or by the close.
         if (stopped || !self || !self->opened || serial != self->metaReadSerial_ ||
@@ -251,15 +253,25 @@ void SourceChannel::readMetaOffLoop(const std::shared_ptr<core::tarnel::HttpDown
             return;
         }
         self->takeParsedMeta(*downloader);
+        self->builtPlaylist_ = std::move(*built);
         self->onMetaParsed(*downloader);
+        self->builtPlaylist_.reset();
     };
     // The thread only reads the copy and posts back: the channel is used on the loop alone. A read
     // still running from an earlier playlist, or when the channel goes, is stopped and waited for,
     // which its checks of the stop keep to a moment.
-    metaReader_ = std::jthread([read, text = downloader->responseBody, fetchDuration,
+    metaReader_ = std::jthread([read, built, names, text = downloader->responseBody, fetchDuration,
                                 finish = std::move(finish),
                                 io = services_.ioService](std::stop_token stop) mutable {
         const bool loaded = read->loadM3u8(text, fetchDuration, true, stop);
+        // A line per segment: a long list's text took the loop tens of milliseconds to build. It is
+        // kept apart from the model, which holds it only once the channel builds its local playlist.
+        if (loaded && names && !read->segments.empty() && !stop.stop_requested()) {
+            read->buildM3u8(-1, true, *names);
+            *built = BuiltPlaylist{std::move(read->m3u8Text), std::move(read->segmentsSummary)};
+            read->m3u8Text.clear();
+            read->segmentsSummary.clear();
+        }
         const bool stopped = stop.stop_requested();
         read.reset();
         boost::asio::post(*io, [finish = std::move(finish), loaded, stopped] { finish(loaded, stopped); });
@@ -324,6 +336,16 @@ bool SourceChannel::parseMeta(const core::tarnel::HttpDownloader& downloader) {
     }
     takeParsedMeta(downloader);
     return true;
+}
+
+void SourceChannel::buildWholeLocalPlaylist(bool idNames) {
+    if (!builtPlaylist_) {
+        metaData_->buildM3u8(-1, true, idNames);
+        return;
+    }
+    metaData_->m3u8Text = std::move(builtPlaylist_->text);
+    metaData_->segmentsSummary = std::move(builtPlaylist_->summary);
+    builtPlaylist_.reset();
 }
 
 void SourceChannel::takeParsedMeta(const core::tarnel::HttpDownloader& downloader) {

@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -279,6 +280,12 @@ class SourceChannel : public Channel,
 
     // Set once the playlist is parsed: opens the protocols and builds the local playlist.
     virtual bool onMetaReady() = 0;
+    // Whether the local playlist a parse leads to is the whole list to its end, named by segment id
+    // (true) or by slice address (false); none for a channel whose local playlist follows the play.
+    virtual std::optional<bool> wholeLocalPlaylistNames() const { return std::nullopt; }
+    // The whole local playlist into the model: the one built with the parse off the loop when this
+    // parse was read there, else built here.
+    void buildWholeLocalPlaylist(bool idNames);
     // One scheduling round of piece requests; `shareOnly` when a peer's message triggered it.
     virtual void schedule(bool shareOnly) = 0;
     // The media time, in milliseconds, a schedule pass asks the CDN nodes for from the urgent segment
@@ -438,6 +445,12 @@ class SourceChannel : public Channel,
     // that an older read is dropped. Stopped when the channel closes, and joined when it goes.
     std::jthread metaReader_;
     int64_t metaReadSerial_ = 0;
+    // The local playlist text and summary the read off the loop built, held while its parse is taken.
+    struct BuiltPlaylist {
+        std::string text;
+        std::string summary;
+    };
+    std::optional<BuiltPlaylist> builtPlaylist_;
 
     core::tarnel::Enviroment& enviroment() const { return *services_.enviroment; }
     // The log line, load times and skip range of a playlist just read into the model.

@@ -85,7 +85,7 @@ bool Channel::onMetaReady() {
     rangeWalk_.keep(true);
     if (nodePool_ && !nodePool_->open())
         return false;
-    metaData_->buildM3u8(-1, true, false);
+    buildWholeLocalPlaylist(false);
     armTimer(kScheduleTag, *requestTimer_, kScheduleInterval);
     if (fromSegmentRequest || playerInitialPosition < 0)
         return true;
@@ -126,7 +126,9 @@ void Channel::onPlayerSegment(bool playerAsked, int64_t segmentId) {
         urgentSegmentId = playerSegmentId = lastPlayerSegmentId = segmentId;
         return;
     }
-    const auto* requested = metaData_->findSegment(segmentId);
+    // Before the player asks for one, the urgent id is -1, which no segment of a vod list has: every
+    // round's look-up of it would scan a long list through to the end.
+    const auto* requested = segmentId < 0 ? nullptr : metaData_->findSegment(segmentId);
     if (requested == nullptr)
         return;
     if (playerSkipPosition >= 1 && skipScheduled && requested->id < playerSkipEndSegmentId && !playerSkipped)

@@ -23,6 +23,7 @@ class Channel : public logic::base::SourceChannel {
 
     bool open() override;
     bool onMetaReady() override;
+    std::optional<bool> wholeLocalPlaylistNames() const override { return false; }
     void schedule(bool shareOnly) override;
     void onTimer(int32_t tag, protocol::base::Timer& timer, int error) override;
     void onPlayerSegment(bool playerAsked, int64_t segmentId) override;

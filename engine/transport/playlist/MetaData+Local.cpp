@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/front/common/Log.h"
 #include "engine/front/common/Text.h"
@@ -440,8 +442,18 @@ void MetaData::saveStates(json::Value& out) const {
     out["p2pGroupId"] = json::Value(p2pGroupId);
     json::Value& members = out["segments"];
     members = json::Value(json::objectValue);
+    // Members go in by name, which for ids is not their order ("10" before "9"): one put anywhere but
+    // last moves every name after it, and a 49,000-segment task took seconds of that. Put in name
+    // order, each goes last; a repeated id keeps its segments' order, the last one written winning.
+    std::vector<std::pair<std::string, const MetaSegment*>> named;
+    named.reserve(segments.size());
     for (const auto& segment : segments)
-        segment.saveState(members[std::to_string(segment.id)]);
+        named.emplace_back(std::to_string(segment.id), &segment);
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        return std::strcmp(a.first.c_str(), b.first.c_str()) < 0;
+    });
+    for (const auto& [name, segment] : named)
+        segment->saveState(members[name]);
 }
 
 void MetaData::loadStates(const json::Value& in) {

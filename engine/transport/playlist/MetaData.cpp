@@ -769,9 +769,6 @@ void MetaData::reindex() {
     // Playlists mostly arrive in id order; sorting them again would only move every segment.
     if (!std::is_sorted(segments.begin(), segments.end(), MetaSegment::lessById))
         std::sort(segments.begin(), segments.end(), MetaSegment::lessById);
-    // Segments replaced in place (a merge that updates them) keep the list's shape: what the index
-    // learnt of the ids and durations is learnt again.
-    indexedShape_ = {};
     pieceTotal = 0;
     totalDuration = 0;
     for (size_t i = 0; i < segments.size(); ++i) {
@@ -785,6 +782,10 @@ void MetaData::reindex() {
             (piece.type == 0 ? tnPieces : pnPieces)[piece.id] = static_cast<int64_t>(i);
         }
     }
+    // Learnt again here, since segments replaced in place (a merge that updates them) keep the list's
+    // shape; and learnt now, where the list is made (a long playlist's load runs off the loop), rather
+    // than by the loop's first look-up, which a 49,000-segment list held for tens of milliseconds.
+    rebuildSegmentIndex();
 }
 
 int64_t MetaData::getSegmentIndex(int64_t segmentId) const {

@@ -34,9 +34,9 @@ class MetaData {
     void reindex();
     // The place of the first segment with that id, as a scan of the list finds it, or -1: by a binary
     // search while the list is sorted by id (as reindex leaves it), else through an index. Whether it
-    // is sorted is learnt, and the index built, again on the first call after the list changed its
-    // storage, length or end ids, after reindex, or when a slot no longer holds its id; an id not
-    // found is looked for by a scan before it is answered as missing.
+    // is sorted is learnt, and the index built, by reindex, and again on the first call after the list
+    // changed its storage, length or end ids, or when a slot no longer holds its id; an id not found is
+    // looked for by a scan before it is answered as missing.
     int64_t getSegmentIndex(int64_t segmentId) const;
     MetaSegment* findSegment(int64_t segmentId);
     // True while the ids never fall along the list and no duration is negative, as learnt with the

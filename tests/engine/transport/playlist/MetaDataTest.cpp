@@ -293,6 +293,36 @@ TEST(MetaDataTest, ProgressSurvivesSaveAndLoad) {
     EXPECT_EQ(restored.segments[0].completedSize, 100);
 }
 
+// The progress record reads as one made segment by segment in list order, whatever order the ids'
+// names take ("10" before "9") and with an id the list repeats, whose last segment is the one kept.
+TEST(MetaDataTest, ProgressRecordIsTheSameForIdsOutOfNameOrder) {
+    MetaData meta;
+    meta.dataSize = 4096;
+    meta.p2pGroupId = "g";
+    for (const int64_t id : {8, 9, 10, 11, 100, 9, 2}) {
+        MetaSegment segment;
+        segment.id = id;
+        segment.completedSize = id * 3 + static_cast<int64_t>(meta.segments.size());
+        MetaPiece piece;
+        piece.id = id;
+        piece.completedTime = static_cast<int64_t>(meta.segments.size()) + 1;
+        segment.pieces.push_back(piece);
+        meta.segments.push_back(segment);
+    }
+    json::Value made(json::objectValue);
+    meta.saveStates(made);
+    json::Value byList(json::objectValue);
+    byList["dataSize"] = json::Value(static_cast<int64_t>(meta.dataSize));
+    byList["p2pGroupId"] = json::Value(meta.p2pGroupId);
+    json::Value& members = byList["segments"];
+    members = json::Value(json::objectValue);
+    for (const auto& segment : meta.segments)
+        segment.saveState(members[std::to_string(segment.id)]);
+    EXPECT_EQ(made.toFastString(), byList.toFastString());
+    EXPECT_EQ(made["segments"].size(), 6u);
+    EXPECT_EQ(made["segments"]["9"]["completedSize"].asInt64(), 9 * 3 + 5);
+}
+
 // A real HLS corpus from ffmpeg's muxer: every segment file becomes one segment, and the local
 // playlist lists them all under their slice addresses.
 TEST(MetaDataTest, LoadsAnFfmpegPlaylistAndVerifiesPiecesWithCrc) {
