@@ -118,7 +118,7 @@ struct RTMPSource::Network {
 };
 
 RTMPSource::RTMPSource(boost::asio::io_context& ioService)
-    : ioService_(ioService), network_(std::make_unique<Network>(ioService)), decoder_(*this) {}
+    : network_(std::make_unique<Network>(ioService)), decoder_(*this) {}
 
 RTMPSource::~RTMPSource() = default;
 

@@ -114,7 +114,6 @@ class RTMPSource final : public std::enable_shared_from_this<RTMPSource>,
     int onConnectResult(const std::string& name, rtmfplib::amf::amf_reader& reader);
     int onCreateStreamResult(const std::string& name, rtmfplib::amf::amf_reader& reader);
 
-    boost::asio::io_context& ioService_;
     std::unique_ptr<Network> network_;
     State state_ = Idle;
     std::vector<uint8_t> receiveBuffer_;
