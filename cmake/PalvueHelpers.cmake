@@ -93,7 +93,7 @@ set(PALVUE_ENGINE_PRECOMPILE
     <boost/asio/io_context.hpp> <boost/asio/ip/tcp.hpp> <boost/asio/post.hpp> <boost/asio/steady_timer.hpp>)
 
 # Sanitized test code is compiled without line tables: they cost a fifth of its compile time, a
-# report still names the test's functions, and the libraries under test keep theirs.
+# report still names the test's functions, and under PALVUE_SANITIZE_LINES the libraries keep theirs.
 function(palvue_test_debug_info target)
   if(PALVUE_SANITIZE)
     target_compile_options(${target} PRIVATE -g0)
