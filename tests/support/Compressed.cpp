@@ -84,4 +84,9 @@ std::uint64_t peakResidentBytes() {
     return 0;
 }
 
+std::uint64_t peakGrowthSince(std::uint64_t before) {
+    const std::uint64_t now = peakResidentBytes();
+    return now > before ? now - before : 0;
+}
+
 }  // namespace testing_support

@@ -15,5 +15,8 @@ std::string rawDeflate(const std::string& text);
 std::string gzipBomb(std::uint64_t inflatedBytes);
 // The most memory the process has held resident so far (VmHWM), in bytes; 0 when it cannot be read.
 std::uint64_t peakResidentBytes();
+// How far that peak rose above `before`. The kernel sums a threaded process's resident pages from
+// per-thread counts it folds in now and then, so a later read may show a peak some hundred KiB lower.
+std::uint64_t peakGrowthSince(std::uint64_t before);
 
 }  // namespace testing_support

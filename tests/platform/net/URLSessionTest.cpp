@@ -233,7 +233,8 @@ TEST_F(URLSessionTest, ACompressedReplyInflatingPastTheBoundFailsAsTooLong) {
             EXPECT_TRUE(outcome.error->is(URLErrorDomain, URLErrorDataLengthExceedsMaximum));
             EXPECT_TRUE(outcome.body.empty());
         }
-        EXPECT_LT(ts::peakResidentBytes() - peakBefore, std::uint64_t{64} << 20);
+        ASSERT_GT(peakBefore, 0u);
+        EXPECT_LT(ts::peakGrowthSince(peakBefore), std::uint64_t{64} << 20);
     }
 }
 
