@@ -174,11 +174,13 @@ TEST_F(HlsServerRequestsTest, AnAddWaitingForTheStateFileIsAnsweredWithinTheBoun
 }
 
 // A waiting change's state-file bound lengthened to a minute, past every exchange's deadline here: an
-// answer within one comes from something other than that bound. The log keeps every line in one file.
+// answer within one comes from something other than that bound. No task starts, so the state file is
+// written only for the changes a test makes, and the log keeps every line in one file.
 class HlsServerLongSaveWaitTest : public HlsServerRequestsTest {
   protected:
     std::string engineParams() const override {
-        return HlsServerRequestsTest::engineParams() + "&download_save_wait=60000&log_size_capacity=67108864";
+        return HlsServerRequestsTest::engineParams() +
+               "&download_save_wait=60000&auto_download=0&log_size_capacity=67108864";
     }
 };
 
@@ -205,6 +207,14 @@ std::string clientName(int descriptor) {
 // saved. Once the write is let go every other add is answered as saved, each add once.
 TEST_F(HlsServerLongSaveWaitTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApiOut) {
     constexpr int kAdds = 300;
+    // Tasks enough that the list takes the loop two turns (fifty tasks a turn), each saved at once.
+    constexpr int kListed = 60;
+    for (int i = 0; i < kListed; ++i) {
+        const std::string reply = testing_support::exchangeOnce(
+            port_, addRequest(kAdds + i, "Connection: close\r\n"), std::chrono::seconds(20));
+        ASSERT_NE(reply.find("\"code\":1"), std::string::npos) << reply;
+        ASSERT_EQ(reply.find("\"saved\":false"), std::string::npos) << reply;
+    }
     StuckStateWrite stuck(data());
     ASSERT_TRUE(stuck.made());
     OpenClients clients;
@@ -219,11 +229,11 @@ TEST_F(HlsServerLongSaveWaitTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApi
         return ::send(client, request.data(), request.size(), MSG_NOSIGNAL) ==
                static_cast<ssize_t>(request.size());
     };
-    // The first add alone begins the write that sticks: once its task is listed that write has begun,
-    // so every later add waits for the next write, which begins, into a plain file, when the stuck one
-    // has failed.
+    // The first add alone begins the write that sticks. A list that shows its task ends on a later turn
+    // than the add's, after the write the add asked for has begun: every later add waits for the next
+    // write, which begins, into a plain file, once the stuck one has failed.
     ASSERT_TRUE(sendAdd(0));
-    ASSERT_TRUE(testing_support::pollUntil([&] { return taskCount() == 1; }));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return taskCount() == kListed + 1; }));
     for (int i = 1; i < kAdds; ++i)
         ASSERT_TRUE(sendAdd(i)) << i;
     // Within the exchange's 20 s the bound of a minute frees no connection: only an add that gives way
@@ -278,7 +288,7 @@ TEST_F(HlsServerLongSaveWaitTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApi
     EXPECT_NE(log.find("Answer waiting connection(" + names[0] + ") now to make room"), std::string::npos);
     EXPECT_GE(gaveWay, 1);
     std::printf("%d of %d adds gave way\n", gaveWay, kAdds);
-    EXPECT_EQ(taskCount(), static_cast<size_t>(kAdds));
+    EXPECT_EQ(taskCount(), static_cast<size_t>(kListed + kAdds));
 }
 
 // Refused requests (a head a proxy may read otherwise, no host, a body where none is taken) end their
