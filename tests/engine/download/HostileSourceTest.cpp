@@ -372,9 +372,10 @@ TEST_F(HostileSourceTest, AHugePlaylistNeverHoldsTheLocalApi) {
     EXPECT_EQ(poller.failures(), 0);
     EXPECT_EQ(poller.unmeasured(), 0);
     // Unheld, a poll takes a few milliseconds under the sanitizers; while both open, the longest took
-    // 100 to 250 ms on a busy machine and 160 to 190 ms on two cores shared with other tests (every pass
-    // over 49,000 segments on the loop costs tens of them). Reading the playlist on the loop held it
-    // for more than a second.
+    // 100 to 250 ms on a busy machine and 160 to 190 ms on two cores shared with other tests, of which
+    // the loop held it 50 to 105 ms with eight copies of this suite at a load of 35 (every pass over
+    // 49,000 segments on the loop costs tens of them). Reading the playlist on the loop held it for more
+    // than a second.
     EXPECT_LT(poller.longestHeldMillis(), 600.0);
     std::printf("longest poll %.1f ms, held %.1f ms, of %d\n", poller.longestMillis(),
                 poller.longestHeldMillis(), poller.polls());
@@ -419,9 +420,11 @@ TEST_F(HostileSourceTest, ClosingAHugeChannelOrAbandoningItsReadNeverHoldsTheLoc
         std::printf(
             "longest poll held %.1f ms after the close, %.1f ms in all (%.1f ms with the waits), of %d\n",
             closeHeld, poller.longestHeldMillis(), poller.longestMillis(), poller.polls());
-        // Unheld, a poll takes a few milliseconds under the sanitizers; a lookup per segment in the close
-        // held the loop for 0.3 to 0.4 s there, and waiting for the abandoned read to end 0.4 to 0.5 s.
-        EXPECT_LT(poller.longestHeldMillis(), 120.0);
+        // Unheld, a poll takes a few milliseconds under the sanitizers, and was held up to 75 ms with eight
+        // copies of this suite at a load of 35 (the loop waits for the abandoned read to see its stop, and
+        // that thread for a processor); a lookup per segment in the close held the loop for 0.3 to 0.4 s
+        // there, and waiting for the abandoned read to end 0.4 to 0.5 s.
+        EXPECT_LT(poller.longestHeldMillis(), 200.0);
     }
 }
 
