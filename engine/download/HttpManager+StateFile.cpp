@@ -125,16 +125,17 @@ void HttpManager::whenSaved(std::function<void(bool saved)> done) {
         return;
     }
     auto answer = std::make_shared<SaveAnswer>(ioService_, std::move(done));
-    answer->bound.expires_after(std::chrono::microseconds(kSaveWaitBound));
-    answer->bound.async_wait([weak = std::weak_ptr<SaveAnswer>(answer), self = weak_from_this(),
-                              write](const boost::system::error_code& error) {
+    const int64_t bound = enviroment_.downloadSaveWait;
+    answer->bound.expires_after(std::chrono::milliseconds(bound));
+    answer->bound.async_wait([weak = std::weak_ptr<SaveAnswer>(answer), self = weak_from_this(), write,
+                              bound](const boost::system::error_code& error) {
         auto answer = weak.lock();
         if (error || !answer || !answer->done)
             return;
         Log::error(
             "logic::download::HttpManager(%d)::State file write(%llu) not ended in %lld ms, "
             "change answered as not saved",
-            __LINE__, static_cast<unsigned long long>(write), static_cast<long long>(kSaveWaitBound / 1000));
+            __LINE__, static_cast<unsigned long long>(write), static_cast<long long>(bound));
         answer->give(false);
         // Waits answered by their bound leave, so that changes on a disk that never returns do not pile up.
         if (auto manager = self.lock()) {

@@ -70,14 +70,11 @@ class HttpManager : public std::enable_shared_from_this<HttpManager> {
     // Asks for the state file to be saved. Changes in a burst are saved together, once per write, and
     // the write runs on the state file's writer; false when there is no state file.
     bool saveTasks();
-    // Microseconds a change's answer waits for the write that holds it; a write that has not ended by
-    // then (a disk that never returns) is answered as not saved, so no answer is held for good.
-    static constexpr int64_t kSaveWaitBound = 3000000;
     // Runs `done` on the loop once the state file holds the queue as it stands now, that is once the
     // first write begun from here on has ended, telling whether it was written; a change is answered
     // only then, so that a kill right after its answer cannot lose it. At once, with true, when there is
-    // no state file: such a queue is never kept on the disk. With false after kSaveWaitBound when that
-    // write has not ended by then.
+    // no state file: such a queue is never kept on the disk. With false when that write has not ended
+    // within the setting downloadSaveWait (a disk that never returns), so no answer is held for good.
     void whenSaved(std::function<void(bool saved)> done);
     void loadTasks();
     bool readStateFile(const std::string& path, json::Value& items);

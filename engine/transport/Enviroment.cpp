@@ -125,6 +125,12 @@ void Enviroment::load(const json::Value& config) {
     if (config.isMember("core.envoriment.downloadUnsizedLimit") &&
         config["core.envoriment.downloadUnsizedLimit"].asInt64() > 0)
         downloadUnsizedLimit = config["core.envoriment.downloadUnsizedLimit"].asInt64();
+    if (config.isMember("core.envoriment.downloadSaveWait")) {
+        // A day at most, so that the timer's deadline stays far inside its clock's range.
+        const int64_t wait = config["core.envoriment.downloadSaveWait"].asInt64();
+        if (wait > 0 && wait <= int64_t{86400000})
+            downloadSaveWait = wait;
+    }
     takeBool(config, "core.envoriment.autoDownload", autoDownload);
     takeText(config, "core.envoriment.downloadMetaSecret", downloadMetaSecret);
     takeBool(config, "core.envoriment.trafficReport", trafficReport);

@@ -126,6 +126,10 @@ class Enviroment {
     bool downloadCheckSpace = true;
     // The most a file download whose server gives no size may write (64 GiB: more than any film).
     int64_t downloadUnsizedLimit = int64_t{64} << 30;
+    // Milliseconds a change of the download queue waits for the state file's write that holds it
+    // before it is answered as not saved (a disk that never returns). Tests lengthen it to tell that
+    // bound apart from what else answers a waiting change.
+    int64_t downloadSaveWait = 3000;
     bool trafficReport = true;
     bool playFrameStageReport = false;
     bool protocolCdnDisabled = false;

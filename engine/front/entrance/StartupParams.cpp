@@ -51,6 +51,7 @@ constexpr KeyMapping kMappings[] = {
     {"disable_webrtc", "core.envoriment.protocolWebrtcDisabled"},
     {"download_parallel_count", "core.envoriment.downloadParallelCount"},
     {"download_unsized_limit", "core.envoriment.downloadUnsizedLimit"},
+    {"download_save_wait", "core.envoriment.downloadSaveWait"},
     {"download_save_meta_interval", "core.envoriment.downloadSaveMetaStateInterval"},
     {"download_primarys", "core.envoriment.downloadCopyPrimary"},
     {"download_concurrents", "core.envoriment.downloadConcurrents"},

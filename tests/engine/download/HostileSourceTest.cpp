@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -85,40 +86,88 @@ std::vector<std::string> hundredAndOneFailures() {
     return lines;
 }
 
-// Polls "/state/ok" of an engine every 10 ms from a thread of its own and keeps the longest wait.
+// Nanoseconds the thread whose schedstat is at `path` has spent runnable, waiting for a processor; -1
+// when the system does not keep the figure.
+int64_t processorWait(const std::string& path) {
+    std::ifstream in(path);
+    long long running = 0;
+    long long waited = -1;
+    if (!(in >> running >> waited))
+        return -1;
+    return waited;
+}
+
+// The thread of the engine's loop, the one its log says began serving `port`; 0 while not logged yet.
+pid_t loopThread(const fs::path& log, int port) {
+    const std::string text = testing_support::readFile(log);
+    const size_t at = text.find("::[" + std::to_string(port) + "]Thread start");
+    if (at == std::string::npos)
+        return 0;
+    const size_t newline = text.rfind('\n', at);
+    const size_t named = text.find("] [", newline == std::string::npos ? 0 : newline);
+    return named == std::string::npos || named > at ? 0 : std::atoi(text.c_str() + named + 3);
+}
+
+// Polls "/state/ok" of an engine every 10 ms from a thread of its own and keeps the longest time the
+// loop held a poll: the poll's time less what the loop's thread and the polling thread spent waiting
+// for a processor meanwhile. On a loaded machine those waits are most of a poll's time; what is left
+// is the loop's work ahead of the poll and what the loop waited on, which grow with work done on the
+// loop, or waited for there, and hardly with the machine's load.
 class Poller {
   public:
-    explicit Poller(int port) : port_(port), thread_([this] { run(); }) {}
+    Poller(const testing_support::VrndEngine& engine, pid_t loop)
+        : port_(engine.port),
+          loopStat_("/proc/" + std::to_string(engine.pid()) + "/task/" + std::to_string(loop) + "/schedstat"),
+          thread_([this] { run(); }) {}
     ~Poller() { stop(); }
     void stop() {
         running_ = false;
         if (thread_.joinable())
             thread_.join();
     }
+    double longestHeldMillis() const { return longestHeld_.load(); }
     double longestMillis() const { return longest_.load(); }
     int polls() const { return polls_.load(); }
     int failures() const { return failures_.load(); }
+    // Polls whose waits for a processor could not be read.
+    int unmeasured() const { return unmeasured_.load(); }
 
   private:
+    static void raise(std::atomic<double>& longest, double millis) {
+        double seen = longest.load();
+        while (millis > seen && !longest.compare_exchange_weak(seen, millis)) {
+        }
+    }
     void run() {
+        const std::string ownStat = "/proc/thread-self/schedstat";
         while (running_) {
+            const int64_t loopBefore = processorWait(loopStat_);
+            const int64_t ownBefore = processorWait(ownStat);
             const auto start = Clock::now();
             const auto reply = testing_support::vrndGet("127.0.0.1", port_, "/state/ok");
             const double millis = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const int64_t loopAfter = processorWait(loopStat_);
+            const int64_t ownAfter = processorWait(ownStat);
             failures_ += reply.status == 200 ? 0 : 1;
             polls_ += 1;
-            double seen = longest_.load();
-            while (millis > seen && !longest_.compare_exchange_weak(seen, millis)) {
-            }
+            raise(longest_, millis);
+            if (loopBefore < 0 || ownBefore < 0 || loopAfter < 0 || ownAfter < 0)
+                unmeasured_ += 1;
+            else
+                raise(longestHeld_,
+                      millis - static_cast<double>(loopAfter - loopBefore + ownAfter - ownBefore) / 1e6);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
 
     int port_;
+    std::string loopStat_;
     std::atomic<bool> running_{true};
     std::atomic<double> longest_{0};
+    std::atomic<double> longestHeld_{0};
     std::atomic<int> polls_{0};
     std::atomic<int> failures_{0};
+    std::atomic<int> unmeasured_{0};
     std::thread thread_;
 };
 
@@ -149,6 +198,13 @@ class HostileSourceTest : public ::testing::Test {
     fs::path dataDir() const { return home_.path() / "data"; }
     // The node pool's GSLB and selector queries and the reports stay on loopback, where nobody answers.
     std::string params() const { return testing_support::downloadEngineParams(downloadRoot()); }
+    // The thread of `engine`'s loop; 0 when its log never named it.
+    pid_t loopOf(const testing_support::VrndEngine& engine) const {
+        pid_t loop = 0;
+        testing_support::pollUntil(
+            [&] { return (loop = loopThread(dataDir() / "vrn.log", engine.port)) > 0; });
+        return loop;
+    }
 
     testing_support::TempHome home_{false};
     testing_support::NginxCdn cdn_;
@@ -293,7 +349,9 @@ TEST_F(HostileSourceTest, AHugePlaylistNeverHoldsTheLocalApi) {
     testing_support::VrndEngine engine(vrndBinary(), "127.0.0.1", dataDir(), params() + "&auto_download=0");
     ASSERT_GT(engine.port, 0);
     const std::string source = cdn_.baseURL() + "/long.m3u8";
-    Poller poller(engine.port);
+    const pid_t loop = loopOf(engine);
+    ASSERT_GT(loop, 0);
+    Poller poller(engine, loop);
 
     const fs::path item = downloadRoot() / "long";
     engine.get(addTarget(source, item, "long"));
@@ -312,12 +370,15 @@ TEST_F(HostileSourceTest, AHugePlaylistNeverHoldsTheLocalApi) {
 
     EXPECT_GT(poller.polls(), 100);
     EXPECT_EQ(poller.failures(), 0);
+    EXPECT_EQ(poller.unmeasured(), 0);
     // Unheld, a poll takes a few milliseconds under the sanitizers; while both open, the longest took
-    // 100 to 250 ms on a busy machine and 160 to 190 ms on two cores shared with other tests (every pass
-    // over 49,000 segments on the loop costs tens of them). Reading the playlist on the loop held it
-    // for more than a second.
-    EXPECT_LT(poller.longestMillis(), 600.0);
-    std::printf("longest poll %.1f ms of %d\n", poller.longestMillis(), poller.polls());
+    // 100 to 250 ms on a busy machine and 160 to 190 ms on two cores shared with other tests, of which
+    // the loop held it 50 to 105 ms with eight copies of this suite at a load of 35 (every pass over
+    // 49,000 segments on the loop costs tens of them). Reading the playlist on the loop held it for more
+    // than a second.
+    EXPECT_LT(poller.longestHeldMillis(), 600.0);
+    std::printf("longest poll %.1f ms, held %.1f ms, of %d\n", poller.longestMillis(),
+                poller.longestHeldMillis(), poller.polls());
 }
 
 // Closing a channel of 49,000 segments, once played and while its playlist is still being read (the
@@ -329,15 +390,17 @@ TEST_F(HostileSourceTest, ClosingAHugeChannelOrAbandoningItsReadNeverHoldsTheLoc
     const std::string source = percentEncoded(cdn_.baseURL() + "/long.m3u8");
     const auto port = static_cast<uint16_t>(engine.port);
     const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const pid_t loop = loopOf(engine);
+    ASSERT_GT(loop, 0);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(engine.get("/play?enc=raw&url=" + source).status, 200);
-        Poller poller(engine.port);
+        Poller poller(engine, loop);
         ASSERT_TRUE(testing_support::pollUntil([&] { return poller.polls() > 3; }));
         EXPECT_EQ(engine.get("/play/stop?enc=raw&url=" + source).body, "Stop OK");
         const int afterClose = poller.polls();
         ASSERT_TRUE(testing_support::pollUntil([&] { return poller.polls() > afterClose + 10; }));
-        const double closeHeld = poller.longestMillis();
+        const double closeHeld = poller.longestHeldMillis();
         // A play whose playlist is then read off the loop, stopped before the read ends: the stop follows
         // this play's own fetch, not one an earlier play made.
         const size_t fetchesBefore = cdn_.requestsFor("/long.m3u8").size();
@@ -353,11 +416,15 @@ TEST_F(HostileSourceTest, ClosingAHugeChannelOrAbandoningItsReadNeverHoldsTheLoc
         ::close(client);
         poller.stop();
         EXPECT_EQ(poller.failures(), 0);
-        std::printf("longest poll %.1f ms after the close, %.1f ms in all, of %d\n", closeHeld,
-                    poller.longestMillis(), poller.polls());
-        // Unheld, a poll takes a few milliseconds under the sanitizers; a lookup per segment in the close
-        // held the loop for 0.3 to 0.4 s there, and waiting for the abandoned read to end 0.4 to 0.5 s.
-        EXPECT_LT(poller.longestMillis(), 120.0);
+        EXPECT_EQ(poller.unmeasured(), 0);
+        std::printf(
+            "longest poll held %.1f ms after the close, %.1f ms in all (%.1f ms with the waits), of %d\n",
+            closeHeld, poller.longestHeldMillis(), poller.longestMillis(), poller.polls());
+        // Unheld, a poll takes a few milliseconds under the sanitizers, and was held up to 75 ms with eight
+        // copies of this suite at a load of 35 (the loop waits for the abandoned read to see its stop, and
+        // that thread for a processor); a lookup per segment in the close held the loop for 0.3 to 0.4 s
+        // there, and waiting for the abandoned read to end 0.4 to 0.5 s.
+        EXPECT_LT(poller.longestHeldMillis(), 200.0);
     }
 }
 

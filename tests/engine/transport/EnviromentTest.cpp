@@ -69,6 +69,27 @@ TEST(EnviromentTest, SwitchesReadTheIntegerValueOfTexts) {
     EXPECT_TRUE(settings.testReport);
 }
 
+// A change's wait for the state file is taken from its start text when it is a time a timer can hold:
+// more than nothing, a day at most; anything else keeps the three seconds.
+TEST(EnviromentTest, TheSaveWaitIsTakenWithinItsRange) {
+    const struct {
+        const char* text;
+        int64_t expected;
+    } cases[] = {{"60000", 60000}, {"1", 1},     {"86400000", 86400000}, {"86400001", 3000},
+                 {"0", 3000},      {"-5", 3000}, {"soon", 3000}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.text);
+        json::Value config(json::objectValue);
+        config["core.envoriment.downloadSaveWait"] = json::Value(item.text);
+        Enviroment settings;
+        settings.load(config);
+        EXPECT_EQ(settings.downloadSaveWait, item.expected);
+    }
+    Enviroment untold;
+    untold.load(json::Value(json::objectValue));
+    EXPECT_EQ(untold.downloadSaveWait, 3000);
+}
+
 TEST(EnviromentTest, NetworkTypeProxyAndDomainMapping) {
     Enviroment settings;
     settings.setNetworkType(2);

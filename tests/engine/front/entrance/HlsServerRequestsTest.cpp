@@ -1,9 +1,11 @@
 // A running vrnd's local API on loopback: an answer that closes its connection ends it, with nothing
 // pipelined behind it taken, changes of the download queue answered within a bound while the state
-// file's write never returns, and request heads and bodies refused whole, with nothing sent behind them
-// taken either.
+// file's write never returns and giving way to the clients behind them, and request heads and bodies
+// refused whole, with nothing sent behind them taken either.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -94,13 +96,13 @@ class HlsServerRequestsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fs::create_directories(downloads());
-        engine_ = std::make_unique<testing_support::VrndEngine>(
-            std::string(PALVUE_BIN_DIR) + "/vrnd", "127.0.0.1", data(),
-            testing_support::downloadEngineParams(downloads()));
+        engine_ = std::make_unique<testing_support::VrndEngine>(std::string(PALVUE_BIN_DIR) + "/vrnd",
+                                                                "127.0.0.1", data(), engineParams());
         ASSERT_GT(engine_->port, 0);
         ASSERT_EQ(engine_->get("/state/ok").body, "OK");
         port_ = static_cast<uint16_t>(engine_->port);
     }
+    virtual std::string engineParams() const { return testing_support::downloadEngineParams(downloads()); }
     void TearDown() override {
         if (engine_)
             EXPECT_EQ(engine_->stop(), 0);
@@ -171,40 +173,84 @@ TEST_F(HlsServerRequestsTest, AnAddWaitingForTheStateFileIsAnsweredWithinTheBoun
     EXPECT_EQ(list.find("\"t2\""), std::string::npos) << list;
 }
 
-// More adds than the server holds connections, waiting on a write that never returns, are each answered
-// as not saved, those that give way to the clients behind them included, and the player's poll gets in
-// beside them.
-TEST_F(HlsServerRequestsTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApiOut) {
+// A waiting change's state-file bound lengthened to a minute, past every exchange's deadline here: an
+// answer within one comes from something other than that bound. No task starts, so the state file is
+// written only for the changes a test makes, and the log keeps every line in one file.
+class HlsServerLongSaveWaitTest : public HlsServerRequestsTest {
+  protected:
+    std::string engineParams() const override {
+        return HlsServerRequestsTest::engineParams() +
+               "&download_save_wait=60000&auto_download=0&log_size_capacity=67108864";
+    }
+};
+
+// Connections a test opened, closed when it ends however it ends.
+struct OpenClients {
+    ~OpenClients() {
+        for (const int client : descriptors)
+            ::close(client);
+    }
+    std::vector<int> descriptors;
+};
+
+// How the server's log names the client of `descriptor`.
+std::string clientName(int descriptor) {
+    sockaddr_in local{};
+    socklen_t size = sizeof(local);
+    if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &size) != 0)
+        return std::string();
+    return "127.0.0.1:" + std::to_string(ntohs(local.sin_port));
+}
+
+// More adds than the server holds connections, waiting on a write that never returns, do not lock the
+// player's poll out: the oldest waiting adds give way to the clients behind them, each answered as not
+// saved. Once the write is let go every other add is answered as saved, each add once.
+TEST_F(HlsServerLongSaveWaitTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApiOut) {
     constexpr int kAdds = 300;
+    // Tasks enough that the list takes the loop two turns (fifty tasks a turn), each saved at once.
+    constexpr int kListed = 60;
+    for (int i = 0; i < kListed; ++i) {
+        const std::string reply = testing_support::exchangeOnce(
+            port_, addRequest(kAdds + i, "Connection: close\r\n"), std::chrono::seconds(20));
+        ASSERT_NE(reply.find("\"code\":1"), std::string::npos) << reply;
+        ASSERT_EQ(reply.find("\"saved\":false"), std::string::npos) << reply;
+    }
     StuckStateWrite stuck(data());
     ASSERT_TRUE(stuck.made());
-    std::vector<int> clients;
-    std::vector<std::string> replies(kAdds);
-    for (int i = 0; i < kAdds; ++i) {
+    OpenClients clients;
+    std::vector<std::string> names;
+    const auto sendAdd = [&](int n) {
         const int client = testing_support::connectLoopback(port_);
-        ASSERT_GE(client, 0) << i;
-        const std::string request = addRequest(i, "Connection: close\r\n");
-        ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(request.size()));
-        clients.push_back(client);
-    }
-    const auto start = Clock::now();
+        if (client < 0)
+            return false;
+        clients.descriptors.push_back(client);
+        names.push_back(clientName(client));
+        const std::string request = addRequest(n, "Connection: close\r\n");
+        return ::send(client, request.data(), request.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(request.size());
+    };
+    // The first add alone begins the write that sticks. A list that shows its task ends on a later turn
+    // than the add's, after the write the add asked for has begun: every later add waits for the next
+    // write, which begins, into a plain file, once the stuck one has failed.
+    ASSERT_TRUE(sendAdd(0));
+    ASSERT_TRUE(testing_support::pollUntil([&] { return taskCount() == kListed + 1; }));
+    for (int i = 1; i < kAdds; ++i)
+        ASSERT_TRUE(sendAdd(i)) << i;
+    // Within the exchange's 20 s the bound of a minute frees no connection: only an add that gives way
+    // lets the poll in.
     const std::string poll = testing_support::exchangeOnce(port_, pollRequest(), std::chrono::seconds(20));
-    const auto pollTook = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
-    std::printf("poll beside %d waiting adds: %lld ms\n", kAdds, static_cast<long long>(pollTook));
     EXPECT_EQ(poll.substr(poll.size() < 2 ? 0 : poll.size() - 2), "OK") << poll;
-    // The oldest waiting add gives way to it: the poll does not wait for the state file's bound, after
-    // which the adds would be answered and their connections freed anyway.
-    EXPECT_LT(pollTook, logic::download::HttpManager::kSaveWaitBound / 1000);
-    // Every add is answered, as not saved, and its connection closed.
+    stuck.release();
+    // Every add is answered and its connection closed.
+    std::vector<std::string> replies(kAdds);
     std::vector<bool> ended(kAdds, false);
     int open = kAdds;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
     while (open > 0 && Clock::now() < deadline) {
         std::vector<pollfd> waiting;
         for (int i = 0; i < kAdds; ++i) {
             if (!ended[i])
-                waiting.push_back({clients[i], POLLIN, 0});
+                waiting.push_back({clients.descriptors[i], POLLIN, 0});
         }
         if (::poll(waiting.data(), waiting.size(), 200) <= 0)
             continue;
@@ -212,7 +258,7 @@ TEST_F(HlsServerRequestsTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApiOut)
             if (ended[i])
                 continue;
             char buffer[4096];
-            const ssize_t count = ::recv(clients[i], buffer, sizeof(buffer), 0);
+            const ssize_t count = ::recv(clients.descriptors[i], buffer, sizeof(buffer), 0);
             if (count > 0) {
                 replies[i].append(buffer, static_cast<size_t>(count));
             } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -221,22 +267,28 @@ TEST_F(HlsServerRequestsTest, ManyChangesWaitingOnAStuckWriteDoNotLockTheApiOut)
             }
         }
     }
-    for (const int client : clients)
-        ::close(client);
     EXPECT_EQ(open, 0);
-    // Each add is answered as not saved, never as saved, and none is closed unanswered.
-    int notSaved = 0;
+    // The server logs each add that gave way by its client before answering it.
+    const std::string log = testing_support::readFile(data() / "vrn.log");
+    int gaveWay = 0;
     for (int i = 0; i < kAdds; ++i) {
+        SCOPED_TRACE("add " + std::to_string(i) + " from " + names[i]);
+        const bool gave =
+            log.find("Answer waiting connection(" + names[i] + ") now to make room") != std::string::npos;
+        gaveWay += gave ? 1 : 0;
         const std::vector<Answer> answers = splitAnswers(replies[i]);
-        const bool answered = answers.size() == 1 && answers[0].status == "HTTP/1.1 200 OK" &&
-                              answers[0].body.find("\"saved\":false") != std::string::npos;
-        notSaved += answered ? 1 : 0;
-        EXPECT_TRUE(answered) << "add " << i << ": " << replies[i];
+        ASSERT_EQ(answers.size(), 1u) << replies[i];
+        EXPECT_EQ(answers[0].status, "HTTP/1.1 200 OK");
+        EXPECT_NE(answers[0].body.find("\"code\":1"), std::string::npos) << answers[0].body;
+        // Given way: not saved, said so at once. Otherwise the next write, which ends, holds it.
+        EXPECT_EQ(answers[0].body.find("\"saved\":false") != std::string::npos, gave) << answers[0].body;
+        EXPECT_EQ(answers[0].body.find("not saved") != std::string::npos, gave) << answers[0].body;
     }
-    EXPECT_EQ(notSaved, kAdds);
-    // Every add was made.
-    EXPECT_EQ(taskCount(), static_cast<size_t>(kAdds));
-    stuck.release();
+    // The oldest waiting add, the one on the stuck write, gave way first.
+    EXPECT_NE(log.find("Answer waiting connection(" + names[0] + ") now to make room"), std::string::npos);
+    EXPECT_GE(gaveWay, 1);
+    std::printf("%d of %d adds gave way\n", gaveWay, kAdds);
+    EXPECT_EQ(taskCount(), static_cast<size_t>(kListed + kAdds));
 }
 
 // Refused requests (a head a proxy may read otherwise, no host, a body where none is taken) end their

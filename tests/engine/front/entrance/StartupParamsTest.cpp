@@ -40,6 +40,7 @@ TEST(StartupParamsTest, MapsStartKeysToConfigurationKeys) {
         {"address=127.0.0.2", "core.envoriment.listenAddress", "127.0.0.2"},
         {"peer_address=127.0.0.3", "core.envoriment.peerListenAddress", "127.0.0.3"},
         {"time_host=127.0.0.1%3A8080", "logic.auth.timeHost", "127.0.0.1:8080"},
+        {"download_save_wait=60000", "core.envoriment.downloadSaveWait", "60000"},
     };
     for (const auto& c : cases) {
         json::Value params = load(c.text);
