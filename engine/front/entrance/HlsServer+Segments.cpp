@@ -17,10 +17,6 @@ namespace core::entrance {
 
 namespace {
 
-// Failed tries of a channel's open after which its waiting players hear of the failure; the channel
-// itself tries on, for whoever asks again.
-constexpr int32_t kFailedOpenTries = 3;
-
 // A progressive stream's answer belongs to its output, which may have begun it already.
 bool isProgressive(const ChannelNotify& record) {
     return record.connection && record.connection->protocol.find("HTTP") != std::string::npos &&
@@ -320,32 +316,6 @@ void HlsServer::answerWaiting(const ChannelNotify& record, int code, const std::
     if (record.sentBytes > 0 || record.nextPiece > 0 || isProgressive(record) ||
         !connection->sendResponseWithHeaders(code, reason, "text/plain", body, headers))
         connection->close();
-}
-
-bool HlsServer::answerFailedOpen(const ChannelNotify& record, const logic::base::Channel& channel) {
-    if (record.segmentId >= 0 || channel.answered || isProgressive(record))
-        return false;
-    const logic::base::Channel::OpenFailure failure = channel.openFailure();
-    if (failure.tries < kFailedOpenTries)
-        return false;
-    core::common::Log::info(
-        "core::entrance::HlsServer(%d)::Channel(%s) failing to open, error code(%d), %d failed tries, answer "
-        "waiting request(%s)",
-        __LINE__, channel.id.c_str(), failure.code, failure.tries, peerOf(record.connection).c_str());
-    answerWaiting(record, 502, "Bad Gateway",
-                  core::common::format("502 - %s, error code(%d), %d failed tries", failure.details.c_str(),
-                                       failure.code, failure.tries));
-    return true;
-}
-
-void HlsServer::answerFailedOpens() {
-    for (auto it = notifiers_.begin(); it != notifiers_.end();) {
-        auto channel = channels_->getChannel(it->channelId);
-        if (channel && answerFailedOpen(*it, *channel))
-            it = notifiers_.erase(it);
-        else
-            ++it;
-    }
 }
 
 void HlsServer::closeInactiveNotifiers() {

@@ -226,7 +226,6 @@ void HlsServer::onTick() {
     channels_->checkChannels();
     rtsp_->checkDetachedSessions();
     closeInactiveNotifiers();
-    answerFailedOpens();
     checkNotifyTimeouts();
     armTick();
 }
@@ -399,14 +398,10 @@ bool HlsServer::servePlay(const Request& request) {
         request->sendResponse(400, "Bad Request", "text/plain", "400 - play address not supported");
         return true;
     }
-    if (!channel->answered) {
+    if (!channel->answered)
         addNotifier(channel->id, -1, 0, 0, request);
-        // A channel that has been failing to open tells a new player so at once.
-        if (answerFailedOpen(notifiers_.back(), *channel))
-            notifiers_.pop_back();
-    } else {
+    else
         answerPlay(request, channel, false);
-    }
     channel->markPlayerRequest(core::common::getSystemUptime());
     if (enviroment_.autoDownload)
         downloads_->suspendDownloads();

@@ -162,10 +162,6 @@ class HlsServer : public core::tarnel::HttpServer,
     // Gives a waiting request this status when none of its answer has gone yet; closes it otherwise.
     void answerWaiting(const ChannelNotify& record, int code, const std::string& reason,
                        const std::string& body);
-    // Answers a waiting play-list request 502 once its channel's open has failed often enough; true
-    // when it did.
-    bool answerFailedOpen(const ChannelNotify& record, const logic::base::Channel& channel);
-    void answerFailedOpens();
     void checkNotifyTimeouts();
     void onTick();
     void armTick();

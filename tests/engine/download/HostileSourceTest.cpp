@@ -308,8 +308,7 @@ TEST(RefusingSchedulingTest, TheLocalApiAnswersWhileARefusingServiceTakesItsTrie
         phase += 1;
         answers.push_back(engine.get("/play?enc=raw&url=" + percentEncoded(source)));
         phase += 1;
-        return answeredDuringAPlay.load() > 0 ||
-               (answers.back().status != 500 && answers.back().status != 502);
+        return answeredDuringAPlay.load() > 0 || answers.back().status != 500;
     });
     polling = false;
     poller.join();
@@ -318,16 +317,10 @@ TEST(RefusingSchedulingTest, TheLocalApiAnswersWhileARefusingServiceTakesItsTrie
                 answers.size(), longest.load());
     EXPECT_GT(answeredDuringAPlay.load(), 0);
     EXPECT_EQ(unanswered.load(), 0);
+    // Each player hears the channel's answer after its last try.
     for (const auto& answer : answers) {
-        // The channel's answer after its last try; or, when a tick of the local server falls among
-        // the tries, the server's word to the waiting player that the channel keeps failing.
-        if (answer.status == 500) {
-            EXPECT_EQ(answer.body, "GSLB Request Failed");
-        } else {
-            EXPECT_EQ(answer.status, 502);
-            EXPECT_EQ(answer.body.rfind("502 - GSLB Request Failed, error code(52000), ", 0), 0u)
-                << answer.body;
-        }
+        EXPECT_EQ(answer.status, 500);
+        EXPECT_EQ(answer.body, "GSLB Request Failed");
     }
     std::map<std::string, std::vector<std::string>> failures;
     ASSERT_TRUE(testing_support::pollUntil([&] {

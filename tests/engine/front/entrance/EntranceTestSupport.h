@@ -52,10 +52,6 @@ class FolderChannel : public logic::base::Channel {
     void holdPlayList() { answered = false; }
     void releasePlayList();
 
-    // What the channel says of its open while it has no answer.
-    OpenFailure openFailure() const override { return failure; }
-    OpenFailure failure;
-
     int64_t lastSeek = -1;
     int64_t farDownloadFrom = -1;
     std::weak_ptr<FolderChannel> self;

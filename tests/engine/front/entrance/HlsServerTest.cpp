@@ -428,7 +428,7 @@ TEST_F(HlsServerTest, NumbersOutsideTheirRangeAreRefusedOrIgnoredNeverConverted)
     fixture_.onServiceThread([&] { EXPECT_EQ(channel->lastSeek, 12500); });
 }
 
-TEST_F(HlsServerTest, WaitingPlayersOfAReplacedOrFailingChannelGetAStatus) {
+TEST_F(HlsServerTest, WaitingPlayersOfAReplacedChannelGetAStatus) {
     fs::path first = makeFakeHls(data() / "one");
     fs::path second = makeFakeHls(data() / "two");
     ASSERT_EQ(get(port(), playTarget(first)).status, 200);
@@ -441,17 +441,6 @@ TEST_F(HlsServerTest, WaitingPlayersOfAReplacedOrFailingChannelGetAStatus) {
     Reply replaced = waiting.get();
     EXPECT_EQ(replaced.status, 503);
     EXPECT_EQ(replaced.body, "503 - Channel closed before it answered");
-    waitForParked(0);
-
-    auto failing = fixture_.channels.at(1);
-    fixture_.onServiceThread([&] { failing->holdPlayList(); });
-    auto patient = std::async(std::launch::async, [&] { return get(port(), playTarget(second)); });
-    waitForParked(1);
-    fixture_.onServiceThread([&] { failing->failure = {3, 53001, "Meta Request Failed"}; });
-    for (const Reply& reply : {patient.get(), get(port(), playTarget(second))}) {
-        EXPECT_EQ(reply.status, 502);
-        EXPECT_EQ(reply.body, "502 - Meta Request Failed, error code(53001), 3 failed tries");
-    }
     waitForParked(0);
 }
 

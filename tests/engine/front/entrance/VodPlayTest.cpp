@@ -1,19 +1,21 @@
 // A vod address played end to end through the local API: /play answers the local playlist, its
 // slices carry the CDN's bytes, ffmpeg reads the whole stream, and /state/current shows the channel.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/front/common/Md5.h"
 #include "engine/front/common/UrlCodec.h"
@@ -218,65 +220,148 @@ TEST_F(VodPlayTest, APlayListOfMoreSegmentsThanAnyRealOneIsRefusedUnread) {
     EXPECT_EQ(answer.body, "Meta Response Failed");
 }
 
-// Accepts connections on 127.0.0.1 and answers each with bytes that are no HTTP, then hangs up.
-class GarbageOrigin {
+// An origin on 127.0.0.1 whose every request fails: the first `kPromptFailures` at once, the later ones
+// only once `release` has run (until then they wait at the origin); released, it fails every request at
+// once.
+class FailingOrigin {
   public:
-    GarbageOrigin() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(fd_, 16) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            for (;;) {
-                int client = ::accept(fd_, nullptr, nullptr);
-                if (client < 0)
-                    return;
-                const char garbage[] = "\x16\x03\x01 not a reply at all\r\n\r\n";
-                ::send(client, garbage, sizeof(garbage) - 1, MSG_NOSIGNAL);
-                ::close(client);
-            }
-        });
+    enum class Failure {
+        NotFound,  // a 404 reply
+        NoHttp,    // bytes that are no HTTP, then the end of the connection
+        Reset,     // the connection reset before any reply
+    };
+    static constexpr int kPromptFailures = 3;
+
+    explicit FailingOrigin(Failure failure) : failure_(failure) {
+        listener_ = testing_support::listenOnLoopback(16, port);
+        if (listener_ >= 0)
+            thread_ = std::thread([this] { serve(); });
     }
-    ~GarbageOrigin() {
-        ::shutdown(fd_, SHUT_RDWR);
+    ~FailingOrigin() {
+        release();
+        ::shutdown(listener_, SHUT_RDWR);
         if (thread_.joinable())
             thread_.join();
-        ::close(fd_);
+        ::close(listener_);
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (released_)
+            return;
+        released_ = true;
+        for (int client : held_)
+            fail(client);
+        held_.clear();
+    }
+    // The requests read so far, and how many of them wait.
+    int requests() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
+    size_t waiting() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return held_.size();
     }
     int port = 0;
 
   private:
-    int fd_ = -1;
+    void serve() {
+        for (;;) {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0)
+                return;
+            // The engine sends its whole request at once; one that stalls is failed without being read.
+            timeval bound{10, 0};
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof(bound));
+            std::string head;
+            char buffer[4096];
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::recv(client, buffer, sizeof(buffer), 0);
+                if (n <= 0)
+                    break;
+                head.append(buffer, static_cast<size_t>(n));
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            requests_ += 1;
+            if (requests_ <= kPromptFailures || released_)
+                fail(client);
+            else
+                held_.push_back(client);
+        }
+    }
+    void fail(int client) const {
+        static const std::string kNotFound =
+            "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        static const std::string kNoHttp = "\x16\x03\x01 not a reply at all\r\n\r\n";
+        if (failure_ == Failure::Reset) {
+            const linger now{1, 0};
+            ::setsockopt(client, SOL_SOCKET, SO_LINGER, &now, sizeof(now));
+        } else {
+            const std::string& reply = failure_ == Failure::NotFound ? kNotFound : kNoHttp;
+            ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+        ::close(client);
+    }
+
+    const Failure failure_;
+    int listener_ = -1;
     std::thread thread_;
+    mutable std::mutex mutex_;
+    bool released_ = false;
+    int requests_ = 0;
+    std::vector<int> held_;
 };
 
-TEST_F(VodPlayTest, AFailingOriginIsAnsweredWithTheChannelsErrorNotLeftWaiting) {
-    GarbageOrigin garbage;
-    ASSERT_GT(garbage.port, 0);
-    const int dead = testing_support::pickFreePort();
-    ASSERT_GT(dead, 0);
+// A player waits for the channel's own answer after the last of its hundred and one tries, however many
+// of them had failed when it asked: the scheduling query's failure for an address asked of the
+// scheduling service, the playlist's for a playlist address. A later player hears that answer at once.
+TEST_F(VodPlayTest, PlayersOfAFailingOriginHearTheChannelsAnswerAfterItsLastTry) {
+    using Failure = FailingOrigin::Failure;
+    const struct {
+        const char* path;
+        Failure failure;
+        const char* how;
+        const char* answer;
+    } cases[] = {
+        {"/movie.mp4", Failure::NotFound, "404", "GSLB Request Failed"},
+        {"/movie.mp4", Failure::NoHttp, "no HTTP", "GSLB Request Failed"},
+        {"/movie.mp4", Failure::Reset, "reset", "GSLB Request Failed"},
+        {"/movie/index.m3u8", Failure::NotFound, "404", "Meta Request Failed"},
+        {"/movie/index.m3u8", Failure::NoHttp, "no HTTP", "Meta Request Failed"},
+        {"/movie/index.m3u8", Failure::Reset, "reset", "Meta Request Failed"},
+    };
     entrance_testing::EngineServer engine(folder / "data");
-    for (int port : {dead, garbage.port}) {
-        const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/movie/index.m3u8";
-        // Each failed try is followed by the next at once, so the channel's own answer after its last
-        // try usually comes first; a server tick that falls among the tries tells the waiting player of
-        // them instead. A later player hears the one or the other at once.
-        for (int player = 0; player < 2; ++player) {
-            const auto answer =
-                entrance_testing::get(engine.port(), "/play?enc=raw&url=" + core::common::urlEncode(address));
-            if (answer.status == 500) {
-                EXPECT_EQ(answer.body, "Meta Request Failed") << address << " " << answer.head;
-            } else {
-                EXPECT_EQ(answer.status, 502) << address << " " << answer.head;
-                EXPECT_NE(answer.body.find("Meta Request Failed, error code(53001)"), std::string::npos)
-                    << answer.body;
-            }
+    for (const auto& c : cases) {
+        const std::string what = c.path + std::string(" ") + c.how;
+        // Declared before the origin, whose end lets the channel fail at once: a player still waiting
+        // when a check below gives up is answered before its future is dropped.
+        std::string play;
+        std::future<entrance_testing::Reply> first;
+        std::future<entrance_testing::Reply> second;
+        FailingOrigin origin(c.failure);
+        ASSERT_GT(origin.port, 0);
+        play = "/play?enc=raw&url=" +
+               core::common::urlEncode("http://127.0.0.1:" + std::to_string(origin.port) + c.path);
+        first = std::async(std::launch::async, [&] { return entrance_testing::get(engine.port(), play); });
+        // The prompt failures are counted by the channel once its next try waits at the origin.
+        ASSERT_TRUE(testing_support::pollUntil([&] { return origin.waiting() > 0; })) << what;
+        second = std::async(std::launch::async, [&] { return entrance_testing::get(engine.port(), play); });
+        size_t parked = 0;
+        ASSERT_TRUE(testing_support::pollUntil([&] {
+            engine.onServiceThread([&] { parked = engine.server().notifierCount(); });
+            return parked == 2 || second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        })) << what;
+        EXPECT_EQ(parked, 2u) << what << ": a player was answered before the channel's last try";
+        origin.release();
+        for (auto* player : {&first, &second}) {
+            const auto answer = player->get();
+            EXPECT_EQ(answer.status, 500) << what << " " << answer.head;
+            EXPECT_EQ(answer.body, c.answer) << what;
         }
+        const auto later = entrance_testing::get(engine.port(), play);
+        EXPECT_EQ(later.status, 500) << what << " " << later.head;
+        EXPECT_EQ(later.body, c.answer) << what;
+        EXPECT_EQ(origin.requests(), 101) << what;
     }
 }
 
