@@ -1,9 +1,9 @@
 set(PALVUE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 option(PALVUE_UNITY "Compile the sources of each library in batches" ON)
-set(PALVUE_UNITY_BATCH 16 CACHE STRING "Sources per batch in a library's batched build")
+set(PALVUE_UNITY_BATCH 32 CACHE STRING "Sources per batch in a library's batched build")
 option(PALVUE_TEST_UNITY "Compile the sources of each test executable in batches too" ON)
-set(PALVUE_TEST_UNITY_BATCH 16 CACHE STRING "Sources per batch in a test executable's batched build")
+set(PALVUE_TEST_UNITY_BATCH 32 CACHE STRING "Sources per batch in a test executable's batched build")
 
 # palvue_pch_code(PCH_TARGET CARRIER): with clang and lld, the functions the precompiled header of PCH_TARGET
 # defines or instantiates (json, strings, containers) are compiled once, into an object that the static

@@ -14,11 +14,11 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
+using ScreenLog = std::vector<std::string>;
 
 class Screen : public UIViewController {
   public:
-    Screen(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
+    Screen(std::string name, ScreenLog& log) : name_(std::move(name)), log_(log) {}
     std::string className() const override { return "Screen"; }
     void viewDidLoad() override { log_.push_back(name_ + " load"); }
     void viewWillAppear(bool) override { log_.push_back(name_ + " willAppear"); }
@@ -34,7 +34,7 @@ class Screen : public UIViewController {
 
   private:
     std::string name_;
-    Log& log_;
+    ScreenLog& log_;
 };
 
 class NavigationTest : public ::testing::Test {
@@ -46,13 +46,13 @@ class NavigationTest : public ::testing::Test {
     }
     void TearDown() override { RunLoop::main().reset(); }
 
-    Log take() {
-        Log out;
+    ScreenLog take() {
+        ScreenLog out;
         out.swap(log);
         return out;
     }
 
-    Log log;
+    ScreenLog log;
     std::shared_ptr<UIWindow> window;
 };
 
@@ -65,36 +65,36 @@ TEST_F(NavigationTest, PushPopPresentDismissInOrder) {
     auto navigation = UINavigationController::create(home);
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
-    EXPECT_EQ(take(), (Log{"home willMoveTo parent", "home didMoveTo parent", "home load", "home willAppear",
-                           "home didAppear"}));
+    EXPECT_EQ(take(), (ScreenLog{"home willMoveTo parent", "home didMoveTo parent", "home load",
+                                 "home willAppear", "home didAppear"}));
 
     navigation->pushViewController(detail, true);
-    EXPECT_EQ(take(),
-              (Log{"detail willMoveTo parent", "detail load", "home willDisappear", "detail willAppear"}));
+    EXPECT_EQ(take(), (ScreenLog{"detail willMoveTo parent", "detail load", "home willDisappear",
+                                 "detail willAppear"}));
     RunLoop::main().advance(UIViewController::kTransitionDuration);
-    EXPECT_EQ(take(), (Log{"home didDisappear", "detail didAppear", "detail didMoveTo parent"}));
+    EXPECT_EQ(take(), (ScreenLog{"home didDisappear", "detail didAppear", "detail didMoveTo parent"}));
     EXPECT_EQ(detail->navigationController(), navigation);
     EXPECT_EQ(home->view()->superview(), nullptr);
     EXPECT_EQ(detail->view()->window(), window);
 
     detail->presentViewController(login, false);
-    EXPECT_EQ(take(), (Log{"login load", "login willAppear", "detail willDisappear", "login didAppear",
-                           "detail didDisappear"}));
+    EXPECT_EQ(take(), (ScreenLog{"login load", "login willAppear", "detail willDisappear", "login didAppear",
+                                 "detail didDisappear"}));
     EXPECT_EQ(login->presentingViewController(), detail);
     EXPECT_EQ(navigation->visibleViewController(), login);
 
     bool dismissed = false;
     login->dismissViewControllerAnimated(true, [&] { dismissed = true; });
-    EXPECT_EQ(take(), (Log{"login willDisappear", "detail willAppear"}));
+    EXPECT_EQ(take(), (ScreenLog{"login willDisappear", "detail willAppear"}));
     EXPECT_FALSE(dismissed);
     RunLoop::main().advance(UIViewController::kTransitionDuration);
     EXPECT_TRUE(dismissed);
-    EXPECT_EQ(take(), (Log{"login didDisappear", "detail didAppear"}));
+    EXPECT_EQ(take(), (ScreenLog{"login didDisappear", "detail didAppear"}));
     EXPECT_EQ(detail->presentedViewController(), nullptr);
 
     EXPECT_EQ(navigation->popViewControllerAnimated(false), detail);
-    EXPECT_EQ(take(), (Log{"detail willMoveTo none", "detail willDisappear", "home willAppear",
-                           "detail didDisappear", "home didAppear", "detail didMoveTo none"}));
+    EXPECT_EQ(take(), (ScreenLog{"detail willMoveTo none", "detail willDisappear", "home willAppear",
+                                 "detail didDisappear", "home didAppear", "detail didMoveTo none"}));
     EXPECT_EQ(navigation->popViewControllerAnimated(false), nullptr);
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
@@ -105,9 +105,9 @@ TEST_F(NavigationTest, APushDuringThePresentationOfItsStackMakesThePushedPageApp
     struct Case {
         const char* name;
         bool animatedPush;
-        Log atPush;
-        Log atPresentationEnd;
-        Log atPushEnd;
+        ScreenLog atPush;
+        ScreenLog atPresentationEnd;
+        ScreenLog atPushEnd;
     };
     const Case cases[] = {
         {"animated push",
@@ -256,7 +256,7 @@ TEST_F(NavigationTest, PopToRootSkipsTheMiddleScreensAppearanceAndSecondPresentI
     take();
     auto popped = navigation->popToRootViewControllerAnimated(false);
     EXPECT_EQ(popped, (std::vector<UIViewControllerPtr>{b, c}));
-    Log events = take();
+    ScreenLog events = take();
     EXPECT_EQ(std::count(events.begin(), events.end(), "b willDisappear"), 0);
     EXPECT_EQ(std::count(events.begin(), events.end(), "c didDisappear"), 1);
     EXPECT_EQ(std::count(events.begin(), events.end(), "a didAppear"), 1);
@@ -279,10 +279,10 @@ TEST_F(NavigationTest, AnimatedPopTellsTheLeavingScreenFirstAndDetachesItAtTheEn
     navigation->pushViewController(detail, false);
     take();
     navigation->popViewControllerAnimated(true);
-    EXPECT_EQ(take(), (Log{"detail willMoveTo none", "detail willDisappear", "home willAppear"}));
+    EXPECT_EQ(take(), (ScreenLog{"detail willMoveTo none", "detail willDisappear", "home willAppear"}));
     EXPECT_EQ(detail->parentViewController(), navigation);
     RunLoop::main().advance(UIViewController::kTransitionDuration);
-    EXPECT_EQ(take(), (Log{"detail didDisappear", "home didAppear", "detail didMoveTo none"}));
+    EXPECT_EQ(take(), (ScreenLog{"detail didDisappear", "home didAppear", "detail didMoveTo none"}));
     EXPECT_EQ(detail->parentViewController(), nullptr);
     EXPECT_EQ(detail->view()->superview(), nullptr);
 }
@@ -371,7 +371,7 @@ TEST_F(NavigationTest, DismissingTwiceLeavesALaterPresentationAlone) {
     EXPECT_EQ(share->view()->window(), window);
     EXPECT_TRUE(share->isVisible());
     EXPECT_EQ(login->presentingViewController(), nullptr);
-    Log events = take();
+    ScreenLog events = take();
     EXPECT_EQ(std::count(events.begin(), events.end(), "login didDisappear"), 1);
     EXPECT_EQ(std::count(events.begin(), events.end(), "home didAppear"), 1);
 }
@@ -390,7 +390,7 @@ TEST_F(NavigationTest, HidingAWindowPostsWithTheWindowAndMakesItsRootDisappear) 
     NotificationCenter::defaultCenter().removeObserver(token);
     ASSERT_EQ(senders.size(), 1u);
     EXPECT_EQ(senders[0], std::static_pointer_cast<void>(window));
-    EXPECT_EQ(take(), (Log{"home willDisappear", "home didDisappear"}));
+    EXPECT_EQ(take(), (ScreenLog{"home willDisappear", "home didDisappear"}));
 }
 
 TEST(UIApplication, LifecycleEventsReachDelegateAndObservers) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-class Recorder : public UIWebViewDelegate {
+class WebViewRecorder : public UIWebViewDelegate {
   public:
     std::vector<std::string> events;
     std::string refused;
@@ -30,7 +30,7 @@ class UIWebViewTest : public ::testing::Test {
     void SetUp() override {
         RunLoop::main().reset();
         web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 480));
-        recorder = std::make_shared<Recorder>();
+        recorder = std::make_shared<WebViewRecorder>();
         web->delegate = recorder;
     }
     void TearDown() override {
@@ -39,7 +39,7 @@ class UIWebViewTest : public ::testing::Test {
     }
 
     UIWebViewPtr web;
-    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<WebViewRecorder> recorder;
 };
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 namespace {
 
-using logic::rtlstream::Channel;
+using RtlChannel = logic::rtlstream::Channel;
 using namespace rtp_testing;
 
 struct RtlEvents : public logic::base::EventListener {
@@ -54,8 +54,8 @@ struct RtlRecordingOutput : public logic::base::Media {
 class RtlChannelTest : public channel_testing::RtlChannelFixture {
   protected:
     void SetUp() override { channel = makeChannel(); }
-    std::shared_ptr<Channel> makeChannel(const std::string& address = "rtmp://127.0.0.1:9/live/cam1",
-                                         protocol::base::Clock* clock = nullptr) {
+    std::shared_ptr<RtlChannel> makeChannel(const std::string& address = "rtmp://127.0.0.1:9/live/cam1",
+                                            protocol::base::Clock* clock = nullptr) {
         return RtlChannelFixture::makeChannel(&events, address, clock);
     }
 
@@ -125,7 +125,7 @@ TEST_F(RtlChannelTest, UploadSubStreamIsTheRoleOrARandomOneInRange) {
         int32_t role;
         uint32_t count;
     };
-    for (const Case c : {Case{Channel::kNoUploadSubStream, 4}, Case{2, 4}, Case{7, 4}, Case{0, 1}}) {
+    for (const Case c : {Case{RtlChannel::kNoUploadSubStream, 4}, Case{2, 4}, Case{7, 4}, Case{0, 1}}) {
         channel->close();
         channel = makeChannel();
         channel->uploadSubStream = c.role;

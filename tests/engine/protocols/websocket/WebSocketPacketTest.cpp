@@ -11,7 +11,7 @@ namespace {
 using protocol::base::Message;
 using protocol::websocket::Packet;
 
-std::string bigEndian(uint64_t value, int bytes) {
+std::string bigEndianText(uint64_t value, int bytes) {
     std::string out;
     for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8)
         out.push_back(static_cast<char>((value >> shift) & 0xFF));
@@ -21,8 +21,9 @@ std::string bigEndian(uint64_t value, int bytes) {
 TEST(WebSocketPacketTest, OneRangeEncodesToItsThirtyFourBytes) {
     Message message;
     message.ranges.push_back({0, 3, 5});
-    const std::string expected = bigEndian(0, 4) + bigEndian(1, 4) + bigEndian(0, 2) + bigEndian(5, 8) +
-                                 bigEndian(3, 4) + bigEndian(0, 4) + bigEndian(0, 4) + bigEndian(0, 4);
+    const std::string expected = bigEndianText(0, 4) + bigEndianText(1, 4) + bigEndianText(0, 2) +
+                                 bigEndianText(5, 8) + bigEndianText(3, 4) + bigEndianText(0, 4) +
+                                 bigEndianText(0, 4) + bigEndianText(0, 4);
     const std::string encoded = Packet::encode(0, message, {});
     EXPECT_EQ(encoded.size(), 34u);
     EXPECT_EQ(encoded, expected);
@@ -66,8 +67,8 @@ TEST(WebSocketPacketTest, AFullMessageComesBackAsItWasSent) {
 
 // Malformed and hostile packets are read only as far as they are well formed and within the caps.
 TEST(WebSocketPacketTest, DecodingStopsAtTheFirstFieldOutOfBoundsOrCaps) {
-    const std::string zeroCounts = bigEndian(0, 4) + bigEndian(0, 4) + bigEndian(0, 4);
-    const std::string oneRange = bigEndian(1, 2) + bigEndian(5, 8) + bigEndian(2, 4);
+    const std::string zeroCounts = bigEndianText(0, 4) + bigEndianText(0, 4) + bigEndianText(0, 4);
+    const std::string oneRange = bigEndianText(1, 2) + bigEndianText(5, 8) + bigEndianText(2, 4);
     struct Case {
         const char* name;
         std::string bytes;
@@ -80,28 +81,31 @@ TEST(WebSocketPacketTest, DecodingStopsAtTheFirstFieldOutOfBoundsOrCaps) {
         {"20 zero bytes", std::string(20, '\0'), 20, 0, 0, 0},
         {"shorter than a type", std::string(3, '\0'), 0, 0, 0, 0},
         {"type only", std::string(6, '\0'), 4, 0, 0, 0},
-        {"10001 ranges", bigEndian(0, 4) + bigEndian(10001, 4) + std::string(14 * 10001 + 12, '\0'), 8, 0, 0,
-         0},
-        {"ranges that do not fit", bigEndian(0, 4) + bigEndian(2, 4) + oneRange, 8, 0, 0, 0},
-        {"range count huge", bigEndian(0, 4) + bigEndian(0xFFFFFFFF, 4) + oneRange, 8, 0, 0, 0},
+        {"10001 ranges", bigEndianText(0, 4) + bigEndianText(10001, 4) + std::string(14 * 10001 + 12, '\0'),
+         8, 0, 0, 0},
+        {"ranges that do not fit", bigEndianText(0, 4) + bigEndianText(2, 4) + oneRange, 8, 0, 0, 0},
+        {"range count huge", bigEndianText(0, 4) + bigEndianText(0xFFFFFFFF, 4) + oneRange, 8, 0, 0, 0},
         {"10001 requests after a range",
-         bigEndian(0, 4) + bigEndian(1, 4) + oneRange + bigEndian(10001, 4) + std::string(64, '\0'), 26, 1, 0,
-         0},
+         bigEndianText(0, 4) + bigEndianText(1, 4) + oneRange + bigEndianText(10001, 4) +
+             std::string(64, '\0'),
+         26, 1, 0, 0},
         {"piece longer than the cap",
-         bigEndian(0, 4) + bigEndian(0, 4) + bigEndian(0, 4) + bigEndian(2, 4) + bigEndian(1, 2) +
-             bigEndian(3, 8) + bigEndian(10240000, 4) + std::string(64, 'x'),
+         bigEndianText(0, 4) + bigEndianText(0, 4) + bigEndianText(0, 4) + bigEndianText(2, 4) +
+             bigEndianText(1, 2) + bigEndianText(3, 8) + bigEndianText(10240000, 4) + std::string(64, 'x'),
          30, 0, 2, 0},
         {"piece shorter than announced",
-         bigEndian(0, 4) + bigEndian(0, 4) + bigEndian(0, 4) + bigEndian(1, 4) + bigEndian(1, 2) +
-             bigEndian(3, 8) + bigEndian(100, 4) + std::string(10, 'x'),
+         bigEndianText(0, 4) + bigEndianText(0, 4) + bigEndianText(0, 4) + bigEndianText(1, 4) +
+             bigEndianText(1, 2) + bigEndianText(3, 8) + bigEndianText(100, 4) + std::string(10, 'x'),
          30, 0, 1, 0},
-        {"10001 urls", bigEndian(0, 4) + zeroCounts + bigEndian(10001, 4) + std::string(4 * 10001, '\0'), 20,
-         0, 0, 0},
-        {"url longer than the cap", bigEndian(0, 4) + zeroCounts + bigEndian(1, 4) + bigEndian(10240000, 4),
-         24, 0, 0, 0},
+        {"10001 urls",
+         bigEndianText(0, 4) + zeroCounts + bigEndianText(10001, 4) + std::string(4 * 10001, '\0'), 20, 0, 0,
+         0},
+        {"url longer than the cap",
+         bigEndianText(0, 4) + zeroCounts + bigEndianText(1, 4) + bigEndianText(10240000, 4), 24, 0, 0, 0},
         {"second url cut short",
-         bigEndian(0, 4) + zeroCounts + bigEndian(2, 4) + bigEndian(2, 4) + "ws" + bigEndian(9, 4) + "ws", 30,
-         0, 0, 1},
+         bigEndianText(0, 4) + zeroCounts + bigEndianText(2, 4) + bigEndianText(2, 4) + "ws" +
+             bigEndianText(9, 4) + "ws",
+         30, 0, 0, 1},
     };
     for (const auto& item : cases) {
         Packet packet;

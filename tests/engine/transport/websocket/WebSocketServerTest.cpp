@@ -39,7 +39,7 @@ std::string upgradeRequest(const std::string& target = "/chat", const std::strin
     return request + "Sec-WebSocket-Version: " + version + "\r\n\r\n";
 }
 
-struct Recorder : WebSocketConnectionListener {
+struct WsRecorder : WebSocketConnectionListener {
     bool onConnectionOpened(WebSocketConnection* connection) override {
         opened.push_back(connection);
         target = connection->target;
@@ -79,7 +79,7 @@ class WebSocketServerTest : public ::testing::Test {
 
     LogCapture logs;
     boost::asio::io_context io;
-    Recorder recorder;
+    WsRecorder recorder;
     WebSocketServer server{"share", io, &recorder};
     uint16_t port = 0;
 };
